@@ -1,0 +1,31 @@
+// The runtime's binding registry. A binding is a named unit that fills a fresh
+// exports object (bind) and later releases what it kept (dispose).
+#pragma once
+
+#include <v8.h>
+
+#include "titanium/Export.h"
+
+namespace titanium {
+namespace bindings {
+
+// Layout shared with the runtime: name, bind function, dispose function.
+struct BindEntry {
+  const char* name;
+  void (*bind)(v8::Local<v8::Object> exports, v8::Local<v8::Context> context);
+  void (*dispose)(v8::Isolate* isolate);  // may be null
+};
+
+typedef BindEntry* (*LookupFunction)(const char* name, unsigned int length);
+
+}  // namespace bindings
+
+class TITANIUM_RUNTIME_API KrollBindings {
+ public:
+  // The registry keeps `binding` by address; it must outlive the process.
+  static void addExternalBinding(const char* name, bindings::BindEntry* binding);
+  // Asked, in registration order, for names the registry holds no record of.
+  static void addExternalLookup(bindings::LookupFunction lookup);
+};
+
+}  // namespace titanium

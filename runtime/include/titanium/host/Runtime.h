@@ -1,0 +1,102 @@
+// The desktop host of the Titanium runtime: the JVM and V8 in one process.
+//
+// Process  starts the V8 platform and the JVM once per process (a JVM cannot
+//          be created twice) and stops them at the end.
+// Runtime  one isolate and context with the runtime's JavaScript (`kroll`,
+//          `console`), entered for the Runtime's lifetime on the calling
+//          thread, with JNIScope::current set to that thread's environment.
+//          Its destructor disposes every binding it bound, the runtime's own
+//          templates and symbols, and the isolate.
+#pragma once
+
+#include <jni.h>
+#include <v8.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "titanium/Export.h"
+
+namespace titanium {
+namespace host {
+
+struct ProcessOptions {
+  // Class path entries, searched in this order.
+  std::vector<std::string> classPath;
+  // Folder that holds libcom.velmora.ti.datacapture.core.so
+  // (java.library.path).
+  std::string libraryPath;
+  // Passed to the JVM as they stand, e.g. "-Xcheck:jni".
+  std::vector<std::string> jvmOptions;
+};
+
+class TITANIUM_RUNTIME_API Process {
+ public:
+  // Starts V8 and the JVM, or attaches to a JVM that already runs in this
+  // process. Returns false with a one-sentence reason in `error`.
+  static bool start(const ProcessOptions& options, std::string* error);
+  // Destroys the JVM and V8. Nothing may be used afterwards.
+  static void shutdown();
+  static bool started();
+  static JavaVM* vm();
+  static v8::Platform* platform();
+};
+
+class TITANIUM_RUNTIME_API Runtime {
+ public:
+  Runtime();
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  v8::Isolate* isolate() const;
+  v8::Local<v8::Context> context() const;
+  JNIEnv* env() const;
+
+  // Has Java run TiModuleBootstrap: System.loadLibrary of the module's
+  // library, then nativeBootstrap(). Returns false with the reason.
+  bool bootstrapModule(std::string* error);
+
+  // What the runtime does when an app requires the module `moduleId`: binds
+  // the id on a fresh exports object, evaluates its `bootstrap` script with
+  // `kroll` and `exports`, and calls the script's exported `bootstrap`
+  // function with the binding's exports. Yields the module object; on failure
+  // an exception is left thrown in the isolate (catch it with a TryCatch).
+  v8::MaybeLocal<v8::Value> requireModule(const char* moduleId);
+
+  // Binds `name` the way kroll.binding(name) does (each name once per
+  // Runtime) and yields its exports; empty with an exception when unknown.
+  v8::MaybeLocal<v8::Object> binding(const char* name);
+
+  // Compiles and runs `source` as a script named `name`.
+  v8::MaybeLocal<v8::Value> run(const std::string& source,
+                                const std::string& name = "<test>");
+
+  // Calls the exported disposers of everything bound so far, in bind order,
+  // and forgets it. Runs again harmlessly; the destructor calls it.
+  void disposeBindings();
+
+  // Runs the callbacks Java has queued for the JavaScript thread
+  // (KrollFunction.callAsync) and releases KrollFunctions Java has
+  // collected. Returns how many callbacks ran.
+  int runPendingTasks();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Counters for leak checks.
+struct TITANIUM_RUNTIME_API Stats {
+  // Global references the runtime layer holds right now (classes, proxies'
+  // Java objects, KrollFunction handles).
+  static long globalReferences();
+  // Native proxies alive now.
+  static long liveProxies();
+  // KrollFunction objects whose JavaScript function is still held.
+  static long liveFunctions();
+};
+
+}  // namespace host
+}  // namespace titanium
