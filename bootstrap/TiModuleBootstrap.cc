@@ -1,0 +1,165 @@
+// The bootstrap binding, bound by the runtime under the module id: it hands
+// the runtime the bootstrap script and getBinding, through which the class
+// bindings are bound once each, cached, and disposed at shutdown.
+
+#include <cstring>
+
+#include "AndroidLog.h"
+#include "bootstrap/BootstrapScript.h"
+#include "bootstrap/TiModuleBindings.h"
+#include "titanium/ExternalStringResource.h"
+
+namespace titanium {
+namespace bindings {
+
+namespace {
+
+constexpr char kTag[] = "com.velmora.ti.datacapture.core";
+
+// Exports of the class bindings bound so far, keyed by binding name.
+[[clang::no_destroy]] v8::Persistent<v8::Object> bindingCache;
+
+void TiModule_getBinding(const v8::FunctionCallbackInfo<v8::Value>& args);
+
+void TiModule_bindBootstrap(v8::Local<v8::Object> exports,
+                            v8::Local<v8::Context> context) {
+  v8::Isolate* isolate = context->GetIsolate();
+  v8::HandleScope scope(isolate);
+
+  v8::Local<v8::String> bootstrapName;
+  if (!v8::String::NewFromUtf8(isolate, "bootstrap", v8::NewStringType::kNormal)
+           .ToLocal(&bootstrapName)) {
+    __android_log_print(ANDROID_LOG_ERROR, kTag,
+                        "Couldn't generate JS String for binding name: %s, "
+                        "skipping setting value",
+                        "bootstrap");
+  } else {
+    // V8 owns the resource from here on; the text stays in the library.
+    auto* resource = new ExternalOneByteStringResourceImpl(
+        bootstrapScript, bootstrapScriptLength);
+    v8::Local<v8::String> script =
+        v8::String::NewExternalOneByte(isolate, resource).ToLocalChecked();
+    static_cast<void>(exports->Set(context, bootstrapName, script));
+  }
+
+  v8::Local<v8::FunctionTemplate> getBindingTemplate =
+      v8::FunctionTemplate::New(isolate, TiModule_getBinding);
+  v8::Local<v8::String> getBindingName =
+      v8::String::NewFromUtf8(isolate, "getBinding", v8::NewStringType::kNormal)
+          .ToLocalChecked();
+  v8::Local<v8::Function> getBinding =
+      getBindingTemplate->GetFunction(context).ToLocalChecked();
+  static_cast<void>(exports->Set(context, getBindingName, getBinding));
+}
+
+void throwText(v8::Isolate* isolate, const char* text) {
+  isolate->ThrowException(
+      v8::String::NewFromUtf8(isolate, text, v8::NewStringType::kNormal)
+          .ToLocalChecked());
+}
+
+void TiModule_getBinding(const v8::FunctionCallbackInfo<v8::Value>& args) {
+  v8::Isolate* isolate = args.GetIsolate();
+  v8::EscapableHandleScope scope(isolate);
+
+  if (args.Length() == 0) {
+    throwText(isolate,
+              "com.velmora.ti.datacapture.core TiModule_getBinding() requires 1 "
+              "argument: binding");
+    args.GetReturnValue().Set(scope.Escape(v8::Undefined(isolate)));
+    return;
+  }
+
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  v8::Local<v8::String> name;
+  if (!args[0]->ToString(context).ToLocal(&name)) {
+    throwText(isolate,
+              "com.velmora.ti.datacapture.core TiModule_getBinding requires 1 "
+              "argument: binding. Received argument that could not be converted "
+              "to a String");
+    args.GetReturnValue().Set(scope.Escape(v8::Undefined(isolate)));
+    return;
+  }
+
+  v8::Local<v8::Object> cache;
+  if (bindingCache.IsEmpty()) {
+    cache = v8::Object::New(isolate);
+    bindingCache.Reset(isolate, cache);
+  } else {
+    cache = v8::Local<v8::Object>::New(isolate, bindingCache);
+  }
+
+  // Only the cache's own properties are bindings: "toString" or "__proto__"
+  // must not answer with what the cache inherits from Object.prototype.
+  if (cache->HasOwnProperty(context, name).FromMaybe(false)) {
+    v8::Local<v8::Value> cached;
+    if (cache->Get(context, name).ToLocal(&cached)) {
+      args.GetReturnValue().Set(scope.Escape(cached));
+      return;
+    }
+  }
+
+  v8::String::Utf8Value utf8Name(isolate, name);
+  // A name with a NUL inside would otherwise find the binding named by its
+  // first part and bind that binding a second time under another key.
+  const bool wholeName =
+      *utf8Name != nullptr &&
+      std::strlen(*utf8Name) == static_cast<size_t>(utf8Name.length());
+  BindEntry* entry =
+      wholeName ? TiModuleBindings::lookupGeneratedInit(*utf8Name, utf8Name.length())
+                : nullptr;
+  if (entry == nullptr) {
+    __android_log_print(ANDROID_LOG_ERROR, kTag,
+                        "Couldn't find binding: %s, returning undefined",
+                        *utf8Name != nullptr ? *utf8Name : "");
+    args.GetReturnValue().Set(scope.Escape(v8::Undefined(isolate)));
+    return;
+  }
+
+  v8::Local<v8::Object> exports = v8::Object::New(isolate);
+  entry->bind(exports, context);
+  // A data property of the cache itself, so that no setter planted on
+  // Object.prototype (or "__proto__") intercepts the store.
+  static_cast<void>(cache->CreateDataProperty(context, name, exports));
+  args.GetReturnValue().Set(scope.Escape(exports));
+}
+
+void TiModule_disposeBindings(v8::Isolate* isolate) {
+  v8::HandleScope scope(isolate);
+  if (bindingCache.IsEmpty()) return;
+
+  v8::Local<v8::Object> cache = v8::Local<v8::Object>::New(isolate, bindingCache);
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  // Own names only, in the order they were first cached: enumerable
+  // properties planted on Object.prototype are no bindings of ours.
+  v8::Local<v8::Array> names;
+  if (!cache
+           ->GetPropertyNames(context, v8::KeyCollectionMode::kOwnOnly,
+                              v8::ONLY_ENUMERABLE,
+                              v8::IndexFilter::kIncludeIndices,
+                              v8::KeyConversionMode::kConvertToString)
+           .ToLocal(&names)) {
+    return;
+  }
+
+  for (uint32_t i = 0; i < names->Length(); ++i) {
+    v8::Local<v8::Value> name;
+    if (!names->Get(context, i).ToLocal(&name)) continue;
+    v8::String::Utf8Value utf8Name(isolate, name);
+    if (*utf8Name == nullptr) continue;
+    BindEntry* entry =
+        TiModuleBindings::lookupGeneratedInit(*utf8Name, utf8Name.length());
+    if (entry != nullptr && entry->dispose != nullptr) {
+      entry->dispose(isolate);
+    }
+  }
+  bindingCache.Reset();
+}
+
+}  // namespace
+
+BindEntry bootstrapBinding = {com::velmora::ti::datacapture::core::kModuleId,
+                              &TiModule_bindBootstrap, &TiModule_disposeBindings};
+
+}  // namespace bindings
+}  // namespace titanium

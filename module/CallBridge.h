@@ -1,0 +1,298 @@
+// The call bridge: the nine steps through which every member of the module
+// object reaches the Java module object.
+//
+//   B1 scope      B2 JNI environment   B3 method id (cached per member)
+//   B4 holder     B5 native proxy      B6 arity
+//   B7 arguments  B8 Java call         B9 exception and result
+//
+// It is written once, for both callback kinds (methods and the accessor), and
+// reads everything that differs per member from the member's MemberSpec row.
+// The bridge allocates nothing; every local reference it makes has an owner.
+#pragma once
+
+#include <jni.h>
+#include <v8.h>
+
+#include <cstdio>
+#include <type_traits>
+
+#include "AndroidLog.h"
+#include "module/JniLocalRef.h"
+#include "module/ModuleMembers.h"
+#include "module/VelmoraTitaniumDataCaptureCoreModule.h"
+#include "titanium/JNIUtil.h"
+#include "titanium/JSException.h"
+#include "titanium/TypeConverter.h"
+#include "titanium/V8Util.h"
+
+namespace com {
+namespace velmora {
+namespace ti {
+namespace datacapture {
+namespace core {
+namespace bridge {
+
+constexpr char kTag[] = "VelmoraTitaniumDataCaptureCoreModule";
+
+inline void throwText(v8::Isolate* isolate, const char* text) {
+  isolate->ThrowException(
+      v8::String::NewFromUtf8(isolate, text, v8::NewStringType::kNormal)
+          .ToLocalChecked());
+}
+
+inline void logError(const char* text) {
+  __android_log_print(ANDROID_LOG_ERROR, kTag, "%s", text);
+}
+
+inline void logAndThrow(v8::Isolate* isolate, const char* text) {
+  logError(text);
+  throwText(isolate, text);
+}
+
+// B4: the module object the call is for. The receiver itself when it is an
+// instance of the module template; otherwise the first such instance on its
+// prototype chain; otherwise the published module object. An object that
+// merely carries a native proxy (a view, say) is not taken for the module.
+inline v8::Local<v8::Object> findHolder(v8::Isolate* isolate,
+                                        v8::Local<v8::Object> receiver) {
+  using Module = VelmoraTitaniumDataCaptureCoreModule;
+  if (receiver->InternalFieldCount() >= 1 && receiver == Module::moduleInstance) {
+    return receiver;
+  }
+  v8::Local<v8::FunctionTemplate> moduleTemplate =
+      Module::getProxyTemplate(isolate);
+  if (!moduleTemplate.IsEmpty()) {
+    v8::Local<v8::Object> instance =
+        receiver->FindInstanceInPrototypeChain(moduleTemplate);
+    if (!instance.IsEmpty() && instance->InternalFieldCount() >= 1) {
+      return instance;
+    }
+  }
+  if (!Module::moduleInstance.IsEmpty()) {
+    return v8::Local<v8::Object>::New(isolate, Module::moduleInstance);
+  }
+  return v8::Local<v8::Object>();
+}
+
+// The Java arguments of one call, with the owners of their references.
+struct JavaArguments {
+  jvalue values[kMaxArity] = {};
+  JniLocalRef<> refs[kMaxArity];
+};
+
+// B7 for one argument. False when the call must end: a JavaScript exception
+// has been thrown and no Java exception is pending.
+inline bool convertArgument(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                            JNIEnv* env, const MemberSpec& member, int index,
+                            v8::Local<v8::Value> value, JavaArguments& out) {
+  switch (member.args[index]) {
+    case ArgKind::kString: {
+      if (value->IsNull()) {
+        out.values[index].l = nullptr;
+        return true;
+      }
+      jstring string =
+          titanium::TypeConverter::jsValueToJavaString(isolate, env, value);
+      if (string == nullptr) return false;  // the conversion threw
+      out.refs[index] = JniLocalRef<>(env, string);
+      out.values[index].l = string;
+      return true;
+    }
+    case ArgKind::kCallback: {
+      if (value->IsNull()) {
+        out.values[index].l = nullptr;
+        return true;
+      }
+      // The Java parameter is a KrollFunction: only a function (or undefined,
+      // which the runtime turns into null) may reach it.
+      if (!value->IsFunction() && !value->IsUndefined()) {
+        char message[128];
+        std::snprintf(message, sizeof message,
+                      "%s: Invalid argument at index %d, expected type Function.",
+                      member.jsName, index);
+        throwText(isolate, message);
+        return false;
+      }
+      bool isNew = false;
+      jobject callback =
+          titanium::TypeConverter::jsValueToJavaObject(isolate, env, value, &isNew);
+      if (callback == nullptr && value->IsFunction()) return false;  // threw
+      if (isNew) out.refs[index] = JniLocalRef<>(env, callback);
+      out.values[index].l = callback;
+      return true;
+    }
+    case ArgKind::kNumber: {
+      constexpr char kInvalidValue[] = "Invalid value, expected type Number.";
+      if (titanium::V8Util::isNaN(isolate, value) && !value->IsUndefined()) {
+        logAndThrow(isolate, kInvalidValue);
+        return false;
+      }
+      v8::Local<v8::String> text;
+      if (!value->ToString(context).ToLocal(&text)) {
+        text = v8::String::Empty(isolate);
+      }
+      if (text->Length() == 0) {
+        logAndThrow(isolate, kInvalidValue);
+        return false;
+      }
+      if (value->IsNull()) {
+        out.values[index].d = 0.0;
+        return true;
+      }
+      v8::Local<v8::Number> number;
+      if (!value->ToNumber(context).ToLocal(&number)) {
+        constexpr char kNotCoercible[] =
+            "Invalid argument at index 0, expected type Number and failed to "
+            "coerce.";
+        logError(kNotCoercible);
+        titanium::JSException::Error(isolate, kNotCoercible);
+        return false;
+      }
+      out.values[index].d = titanium::TypeConverter::jsNumberToJavaDouble(number);
+      return true;
+    }
+  }
+  return false;
+}
+
+template <typename Info>
+void call(const Info& info, const MemberSpec& member, jmethodID& methodId) {
+  using Module = VelmoraTitaniumDataCaptureCoreModule;
+  constexpr bool kIsMethod =
+      std::is_same_v<Info, v8::FunctionCallbackInfo<v8::Value>>;
+
+  // B1. Only the number conversion needs the context.
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::Local<v8::Context> context;
+  if (kIsMethod && member.arity > 0) context = isolate->GetCurrentContext();
+  v8::HandleScope scope(isolate);
+
+  // B2
+  JNIEnv* env = titanium::JNIScope::current;
+  if (env == nullptr) env = titanium::JNIUtil::getJNIEnv();
+  if (env == nullptr) {
+    throwText(isolate, "Unable to get current JNI environment.");
+    return;
+  }
+
+  // B3. A failed lookup stays uncached and is retried on the next call.
+  if (methodId == nullptr) {
+    if (Module::javaClass != nullptr) {
+      methodId = env->GetMethodID(Module::javaClass, member.javaName,
+                                  member.signature);
+      // GetMethodID leaves NoSuchMethodError pending when it fails.
+      if (methodId == nullptr) env->ExceptionClear();
+    }
+    if (methodId == nullptr) {
+      char message[256];
+      std::snprintf(message, sizeof message,
+                    "Couldn't find proxy method '%s' with signature '%s'",
+                    member.javaName, member.signature);
+      logAndThrow(isolate, message);
+      return;
+    }
+  }
+
+  // B4
+  v8::Local<v8::Object> holder = findHolder(isolate, info.Holder());
+  if (holder.IsEmpty()) {
+    logError("Couldn't obtain argument holder");
+    info.GetReturnValue().SetUndefined();
+    return;
+  }
+
+  // B5
+  auto* proxy = static_cast<titanium::Proxy*>(
+      holder->GetAlignedPointerFromInternalField(0));
+  if (proxy == nullptr) {
+    info.GetReturnValue().SetUndefined();
+    return;
+  }
+
+  JavaArguments arguments;
+  if constexpr (kIsMethod) {
+    if (member.arity > 0) {
+      // B6
+      if (info.Length() < member.arity) {
+        char message[100];
+        std::snprintf(message, sizeof message,
+                      "%s: Invalid number of arguments. Expected %d but got %d",
+                      member.jsName, member.arity, info.Length());
+        throwText(isolate, message);
+        return;
+      }
+      // B7
+      for (int i = 0; i < member.arity; ++i) {
+        if (!convertArgument(isolate, context, env, member, i, info[i],
+                             arguments)) {
+          return;
+        }
+      }
+    }
+  }
+
+  // B8
+  jobject javaObject = proxy->getJavaObject();
+  if (javaObject == nullptr) {
+    info.GetReturnValue().SetUndefined();
+    return;
+  }
+  const jvalue* args = member.arity > 0 ? arguments.values : nullptr;
+  jobject objectResult = nullptr;
+  jdouble doubleResult = 0;
+  switch (member.result) {
+    case ResultKind::kVoid:
+      env->CallVoidMethodA(javaObject, methodId, args);
+      break;
+    case ResultKind::kString:
+    case ResultKind::kBoolean:
+      objectResult = env->CallObjectMethodA(javaObject, methodId, args);
+      break;
+    case ResultKind::kDouble:
+      doubleResult = env->CallDoubleMethodA(javaObject, methodId, args);
+      break;
+  }
+  proxy->unreferenceJavaObject(javaObject);
+  for (JniLocalRef<>& ref : arguments.refs) ref.reset();
+  JniLocalRef<> result(env, objectResult);
+
+  // B9
+  if (env->ExceptionCheck()) {
+    titanium::JSException::fromJavaException(isolate, nullptr);
+    env->ExceptionClear();
+    if (member.result == ResultKind::kVoid) info.GetReturnValue().SetUndefined();
+    return;
+  }
+  switch (member.result) {
+    case ResultKind::kVoid:
+      info.GetReturnValue().SetUndefined();
+      break;
+    case ResultKind::kString:
+    case ResultKind::kBoolean: {
+      if (!result) {
+        info.GetReturnValue().SetNull();
+        break;
+      }
+      v8::Local<v8::Value> value =
+          member.result == ResultKind::kString
+              ? titanium::TypeConverter::javaStringToJsString(
+                    isolate, env, static_cast<jstring>(result.get()))
+              : titanium::TypeConverter::javaObjectToJsValue(isolate, env,
+                                                             result.get());
+      result.reset();
+      info.GetReturnValue().Set(value);
+      break;
+    }
+    case ResultKind::kDouble:
+      info.GetReturnValue().Set(
+          titanium::TypeConverter::javaDoubleToJsNumber(isolate, doubleResult));
+      break;
+  }
+}
+
+}  // namespace bridge
+}  // namespace core
+}  // namespace datacapture
+}  // namespace ti
+}  // namespace velmora
+}  // namespace com

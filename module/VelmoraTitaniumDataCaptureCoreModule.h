@@ -1,0 +1,68 @@
+// The JavaScript face of the Java module class
+// com.velmora.ti.datacapture.core.VelmoraTitaniumDataCaptureCoreModule: the
+// class "VelmoraTitaniumDataCaptureCore", derived from the runtime's module
+// template, and its single instance, the module object.
+#pragma once
+
+#include <jni.h>
+#include <v8.h>
+
+#include "bootstrap/ModuleExport.h"
+#include "titanium/Proxy.h"
+
+namespace com {
+namespace velmora {
+namespace ti {
+namespace datacapture {
+namespace core {
+
+class TI_MODULE_EXPORT VelmoraTitaniumDataCaptureCoreModule
+    : public titanium::Proxy {
+ public:
+  VelmoraTitaniumDataCaptureCoreModule() = default;
+
+  // The binding's bind function: publishes a new module object on `exports`
+  // under "VelmoraTitaniumDataCaptureCore" and keeps it in moduleInstance.
+  static void bindProxy(v8::Local<v8::Object> exports,
+                        v8::Local<v8::Context> context);
+  // The class template, built on first use; empty (and logged) when the Java
+  // class cannot be found or the template cannot be derived.
+  static v8::Local<v8::FunctionTemplate> getProxyTemplate(v8::Isolate* isolate);
+  static v8::Local<v8::FunctionTemplate> getProxyTemplate(
+      v8::Local<v8::Context> context);
+  // The binding's dispose function.
+  static void dispose(v8::Isolate* isolate);
+
+  static v8::Persistent<v8::FunctionTemplate> proxyTemplate;
+  static v8::Persistent<v8::Object> moduleInstance;
+  static jclass javaClass;
+
+  // The module's methods; each forwards to the Java method of the same name.
+  static void emitFeedback(const v8::FunctionCallbackInfo<v8::Value>& info);
+  static void defaults(const v8::FunctionCallbackInfo<v8::Value>& info);
+  static void getViewPointForFramePoint(
+      const v8::FunctionCallbackInfo<v8::Value>& info);
+  static void getCurrentCameraState(
+      const v8::FunctionCallbackInfo<v8::Value>& info);
+  static void isTorchAvailable(const v8::FunctionCallbackInfo<v8::Value>& info);
+  static void createContextFromJson(
+      const v8::FunctionCallbackInfo<v8::Value>& info);
+  static void updateContextFromJson(
+      const v8::FunctionCallbackInfo<v8::Value>& info);
+  static void getViewQuadrilateralForFrameQuadrilateral(
+      const v8::FunctionCallbackInfo<v8::Value>& info);
+  static void getOpenSourceSoftwareLicenseInfo(
+      const v8::FunctionCallbackInfo<v8::Value>& info);
+  static void selectZoomLevel(const v8::FunctionCallbackInfo<v8::Value>& info);
+
+  // The read-only property dataCaptureVersion (Java getDataCaptureVersion).
+  static void getter_dataCaptureVersion(
+      v8::Local<v8::Name> property,
+      const v8::PropertyCallbackInfo<v8::Value>& info);
+};
+
+}  // namespace core
+}  // namespace datacapture
+}  // namespace ti
+}  // namespace velmora
+}  // namespace com
