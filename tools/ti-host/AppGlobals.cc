@@ -1,0 +1,136 @@
+#include "AppGlobals.h"
+
+#include <cstdio>
+
+namespace tihost {
+
+namespace {
+
+v8::Local<v8::String> newString(v8::Isolate* isolate, const std::string& text) {
+  v8::Local<v8::String> string;
+  if (!v8::String::NewFromUtf8(isolate, text.data(), v8::NewStringType::kNormal,
+                               static_cast<int>(text.size()))
+           .ToLocal(&string)) {
+    return v8::String::Empty(isolate);  // longer than V8 allows
+  }
+  return string;
+}
+
+std::string utf8(v8::Isolate* isolate, v8::Local<v8::String> string) {
+  v8::String::Utf8Value text(isolate, string);
+  return *text == nullptr ? std::string() : std::string(*text, text.length());
+}
+
+// console.log and friends: the arguments joined by spaces, one line, flushed
+// at once so that it keeps its place among what Java prints.
+void writeLine(const v8::FunctionCallbackInfo<v8::Value>& info,
+               std::FILE* out) {
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::HandleScope scope(isolate);
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  std::string line;
+  for (int i = 0; i < info.Length(); ++i) {
+    if (i > 0) line += ' ';
+    line += displayText(isolate, context, info[i]);
+  }
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), out);
+  std::fflush(out);
+}
+
+void consoleOut(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  writeLine(info, stdout);
+}
+
+void consoleErr(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  writeLine(info, stderr);
+}
+
+// require(id): the module object for the module's id; an Error otherwise.
+// The module object travels as the function's data.
+void require(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::HandleScope scope(isolate);
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  std::string id;
+  if (info.Length() > 0 && info[0]->IsString()) {
+    id = utf8(isolate, info[0].As<v8::String>());
+  }
+  if (id == kModuleId) {
+    info.GetReturnValue().Set(info.Data());
+    return;
+  }
+  const std::string shown =
+      info.Length() > 0 ? displayText(isolate, context, info[0]) : "undefined";
+  isolate->ThrowException(v8::Exception::Error(newString(
+      isolate, "Cannot find module '" + shown + "': ti-host provides only '" +
+                   kModuleId + "'.")));
+}
+
+bool setFunction(v8::Local<v8::Context> context, v8::Local<v8::Object> target,
+                 const char* name, v8::FunctionCallback callback,
+                 v8::Local<v8::Value> data = v8::Local<v8::Value>()) {
+  v8::Isolate* isolate = context->GetIsolate();
+  v8::Local<v8::Function> function;
+  if (!v8::Function::New(context, callback, data).ToLocal(&function)) {
+    return false;
+  }
+  v8::Local<v8::String> key = newString(isolate, name);
+  function->SetName(key);
+  return target->Set(context, key, function).FromMaybe(false);
+}
+
+}  // namespace
+
+std::string displayText(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                        v8::Local<v8::Value> value) {
+  if (value->IsString()) return utf8(isolate, value.As<v8::String>());
+  // A getter or toString of the script's own may throw; that is not the
+  // caller's exception, so it is caught here and the value shown another way.
+  v8::TryCatch tryCatch(isolate);
+  if (value->IsObject() && !value->IsFunction() && !value->IsNativeError()) {
+    v8::Local<v8::String> json;
+    if (v8::JSON::Stringify(context, value).ToLocal(&json)) {
+      return utf8(isolate, json);
+    }
+    tryCatch.Reset();
+  }
+  v8::Local<v8::String> text;
+  if (value->ToString(context).ToLocal(&text)) return utf8(isolate, text);
+  return "<unprintable value>";
+}
+
+bool installAppGlobals(v8::Local<v8::Context> context,
+                       v8::Local<v8::Value> module,
+                       const std::vector<std::string>& scriptArgs) {
+  v8::Isolate* isolate = context->GetIsolate();
+  v8::HandleScope scope(isolate);
+  v8::Local<v8::Object> global = context->Global();
+
+  if (!setFunction(context, global, "require", require, module)) return false;
+
+  v8::Local<v8::Object> console = v8::Object::New(isolate);
+  if (!setFunction(context, console, "log", consoleOut) ||
+      !setFunction(context, console, "info", consoleOut) ||
+      !setFunction(context, console, "warn", consoleErr) ||
+      !setFunction(context, console, "error", consoleErr) ||
+      !global->Set(context, newString(isolate, "console"), console)
+           .FromMaybe(false)) {
+    return false;
+  }
+
+  v8::Local<v8::Array> argv =
+      v8::Array::New(isolate, static_cast<int>(scriptArgs.size()));
+  for (std::size_t i = 0; i < scriptArgs.size(); ++i) {
+    if (!argv->Set(context, static_cast<uint32_t>(i),
+                   newString(isolate, scriptArgs[i]))
+             .FromMaybe(false)) {
+      return false;
+    }
+  }
+  v8::Local<v8::Object> ti = v8::Object::New(isolate);
+  return ti->Set(context, newString(isolate, "argv"), argv).FromMaybe(false) &&
+         global->Set(context, newString(isolate, "ti"), ti).FromMaybe(false);
+}
+
+}  // namespace tihost

@@ -1,0 +1,30 @@
+// Command line of ti-host: what the user asked for, and the usage text.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace tihost {
+
+struct Options {
+  std::vector<std::string> classPath;   // --classpath, in the order given
+  std::vector<std::string> jvmOptions;  // --jvm-option, in the order given
+  bool quiet = false;                   // --quiet
+  std::string script;                   // the app script
+  std::vector<std::string> scriptArgs;  // everything after the script
+};
+
+enum class ParseResult { kRun, kHelp, kError };
+
+// Reads argv. Options come before the script; the first argument that is not
+// an option (or the one after "--") is the script, and all that follows it
+// belongs to the script. On kError, `error` holds one sentence.
+ParseResult parseOptions(int argc, const char* const* argv, Options* options,
+                         std::string* error);
+
+// The one-line usage, and the full help that --help prints.
+void printUsage(std::FILE* out);
+void printHelp(std::FILE* out);
+
+}  // namespace tihost

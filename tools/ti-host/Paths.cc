@@ -1,0 +1,75 @@
+#include "Paths.h"
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tihost {
+
+namespace {
+
+constexpr char kLibraryName[] = "libcom.velmora.ti.datacapture.core.so";
+
+// Each bundled jar as the build placed it, absolute and relative to the
+// folder of the executable. The relative form wins, so that a build tree that
+// was moved as a whole still uses its own jars.
+struct BundledJar {
+  const char* description;
+  const char* absolute;
+  const char* relative;
+};
+constexpr BundledJar kBundledJars[] = {
+    {"runtime jar", TI_HOST_RUNTIME_JAR, TI_HOST_RUNTIME_JAR_FROM_BIN},
+    {"app jar", TI_HOST_APP_JAR, TI_HOST_APP_JAR_FROM_BIN},
+};
+
+bool isFile(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool executableDir(std::string* dir) {
+  char buffer[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) {
+    return false;
+  }
+  std::string path(buffer, static_cast<std::size_t>(length));
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return false;
+  *dir = path.substr(0, slash == 0 ? 1 : slash);
+  return true;
+}
+
+}  // namespace
+
+bool locateHostPaths(HostPaths* paths, std::string* error) {
+  std::string binDir;
+  if (!executableDir(&binDir)) {
+    *error = "cannot tell where the ti-host executable is (/proc/self/exe).";
+    return false;
+  }
+  paths->libraryDir = binDir + "/" + TI_HOST_LIBRARY_DIR_FROM_BIN;
+  if (!isFile(paths->libraryDir + "/" + kLibraryName)) {
+    *error = std::string("the module library ") + kLibraryName +
+             " is missing from " + paths->libraryDir + ".";
+    return false;
+  }
+  paths->jars.clear();
+  for (const BundledJar& jar : kBundledJars) {
+    const std::string relative = binDir + "/" + jar.relative;
+    if (isFile(relative)) {
+      paths->jars.push_back(relative);
+    } else if (isFile(jar.absolute)) {
+      paths->jars.push_back(jar.absolute);
+    } else {
+      *error = std::string("the bundled ") + jar.description +
+               " is missing from both " + relative + " and " + jar.absolute +
+               ".";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace tihost

@@ -1,0 +1,30 @@
+// How ti-host tells the user what went wrong.
+#pragma once
+
+#include <v8.h>
+
+#include <string>
+
+namespace tihost {
+
+enum ExitStatus {
+  kExitOk = 0,
+  kExitScriptFailed = 1,  // uncaught exception, endless callbacks
+  kExitSetupError = 2,    // bad command line, missing script, JVM, classes
+};
+
+// Prints "ti-host: <sentence>" and the usage line to stderr; returns 2.
+int setupError(const std::string& sentence);
+
+// What `tryCatch` caught, as a person reads it: a thrown string as itself, an
+// Error by its stack where it has one, anything else through String(value).
+// `where` gets "file:line" of the throw when V8 knows it.
+std::string describeException(v8::Isolate* isolate,
+                              v8::Local<v8::Context> context,
+                              const v8::TryCatch& tryCatch, std::string* where);
+
+// Prints the caught exception to stderr as uncaught; returns 1.
+int reportUncaught(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                   const v8::TryCatch& tryCatch);
+
+}  // namespace tihost

@@ -1,0 +1,210 @@
+// ti-host: runs an app's JavaScript against the module on the desktop, with
+// the host runtime over V8 and the module's Java side in an in-process JVM,
+// the way the module starts on a device:
+//   parse the command line -> read the script -> start the JVM and V8 ->
+//   bootstrap the module through Java -> require it -> run the script and
+//   the callbacks Java queued -> dispose the bindings -> shut down.
+
+#include <jni.h>
+#include <sys/stat.h>
+#include <v8.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "AppGlobals.h"
+#include "JavaClasses.h"
+#include "Options.h"
+#include "Paths.h"
+#include "Report.h"
+#include "TiLog.h"
+#include "titanium/host/Runtime.h"
+
+namespace tihost {
+
+namespace {
+
+using titanium::host::Process;
+using titanium::host::ProcessOptions;
+using titanium::host::Runtime;
+
+// A script whose callbacks keep queueing new callbacks is stopped after this
+// many rounds rather than left to run for ever.
+constexpr int kMaxTaskRounds = 10000;
+
+void dropLogLine(int, const char*, const char*, void*) {}
+
+bool readAll(std::FILE* file, std::string* text) {
+  char buffer[65536];
+  std::size_t count;
+  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    text->append(buffer, count);
+  }
+  return std::ferror(file) == 0;
+}
+
+// The script's text; "-" reads standard input.
+bool readScript(const std::string& path, std::string* text,
+                std::string* error) {
+  if (path == "-") {
+    if (readAll(stdin, text)) return true;
+    *error = "cannot read the script from standard input.";
+    return false;
+  }
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) {
+    *error = "cannot read the script '" + path + "': " + std::strerror(errno) +
+             ".";
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    *error = "cannot read the script '" + path + "': it is not a file.";
+    return false;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    *error = "cannot read the script '" + path + "': " + std::strerror(errno) +
+             ".";
+    return false;
+  }
+  const bool ok = readAll(file, text);
+  const int readErrno = errno;
+  std::fclose(file);
+  if (!ok) {
+    *error = "cannot read the script '" + path + "': " +
+             std::strerror(readErrno) + ".";
+  }
+  return ok;
+}
+
+// User class path entries first, so that their classes replace the bundled
+// ones; then the runtime jar and the app jar.
+ProcessOptions processOptions(const Options& options, const HostPaths& paths) {
+  ProcessOptions process;
+  process.classPath = options.classPath;
+  process.classPath.insert(process.classPath.end(), paths.jars.begin(),
+                           paths.jars.end());
+  process.libraryPath = paths.libraryDir;
+  process.jvmOptions = options.jvmOptions;
+  return process;
+}
+
+// Binds the module the way the runtime does for require(); a failure is a
+// set-up error, told with the exception's text.
+bool requireModule(Runtime& runtime, v8::Local<v8::Value>* module,
+                   std::string* error) {
+  v8::Isolate* isolate = runtime.isolate();
+  v8::TryCatch tryCatch(isolate);
+  if (runtime.requireModule(kModuleId).ToLocal(module)) return true;
+  std::string where;
+  *error = std::string("the module ") + kModuleId + " cannot be required: " +
+           describeException(isolate, runtime.context(), tryCatch, &where);
+  return false;
+}
+
+int runScript(Runtime& runtime, const std::string& source,
+              const std::string& name) {
+  v8::Isolate* isolate = runtime.isolate();
+  v8::TryCatch tryCatch(isolate);
+  if (!runtime.run(source, name).IsEmpty()) return kExitOk;
+  if (tryCatch.HasCaught()) {
+    return reportUncaught(isolate, runtime.context(), tryCatch);
+  }
+  std::fprintf(stderr, "ti-host: the script could not be run.\n");
+  return kExitScriptFailed;
+}
+
+// Runs what Java queued for the JavaScript thread until nothing is left.
+int runQueuedCallbacks(Runtime& runtime) {
+  v8::Isolate* isolate = runtime.isolate();
+  for (int round = 0; round < kMaxTaskRounds; ++round) {
+    v8::TryCatch tryCatch(isolate);
+    const int ran = runtime.runPendingTasks();
+    if (tryCatch.HasCaught()) {
+      return reportUncaught(isolate, runtime.context(), tryCatch);
+    }
+    if (ran == 0) return kExitOk;
+  }
+  std::fflush(stdout);
+  std::fprintf(stderr,
+               "ti-host: stopped after %d rounds of queued callbacks, because "
+               "the callbacks keep queueing new ones.\n",
+               kMaxTaskRounds);
+  return kExitScriptFailed;
+}
+
+// Everything that needs the runtime, with the JVM and V8 started. The
+// Runtime's destructor, at the end of this scope, releases the isolate.
+int runApp(const Options& options, const std::string& source) {
+  std::string error;
+  JNIEnv* env = nullptr;
+  if (Process::vm()->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) !=
+          JNI_OK ||
+      env == nullptr) {
+    return setupError("the JVM gave this thread no JNI environment.");
+  }
+  if (!checkModuleClasses(env, &error)) return setupError(error);
+
+  Runtime runtime;
+  v8::HandleScope handleScope(runtime.isolate());
+  if (!runtime.bootstrapModule(&error)) return setupError(error);
+  v8::Local<v8::Value> module;
+  if (!requireModule(runtime, &module, &error)) return setupError(error);
+  {
+    v8::TryCatch tryCatch(runtime.isolate());
+    if (!installAppGlobals(runtime.context(), module, options.scriptArgs)) {
+      return setupError("the script's globals cannot be installed.");
+    }
+  }
+
+  const std::string name = options.script == "-" ? "<stdin>" : options.script;
+  int status = runScript(runtime, source, name);
+  if (status == kExitOk) status = runQueuedCallbacks(runtime);
+  runtime.disposeBindings();
+  return status;
+}
+
+int hostMain(int argc, const char* const* argv) {
+  Options options;
+  std::string error;
+  switch (parseOptions(argc, argv, &options, &error)) {
+    case ParseResult::kHelp:
+      printHelp(stdout);
+      return kExitOk;
+    case ParseResult::kError:
+      return setupError(error);
+    case ParseResult::kRun:
+      break;
+  }
+  if (options.quiet) ti_log_set_sink(dropLogLine, nullptr);
+
+  std::string source;
+  if (!readScript(options.script, &source, &error)) return setupError(error);
+  HostPaths paths;
+  if (!locateHostPaths(&paths, &error)) return setupError(error);
+  if (!Process::start(processOptions(options, paths), &error)) {
+    return setupError(error);
+  }
+  const int status = runApp(options, source);
+  Process::shutdown();
+  std::fflush(stdout);
+  return status;
+}
+
+}  // namespace
+
+}  // namespace tihost
+
+int main(int argc, char** argv) {
+  // Nothing ti-host does throws by design; this only keeps an out-of-memory
+  // std::bad_alloc from ending the process without a word.
+  try {
+    return tihost::hostMain(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ti-host: %s\n", e.what());
+    return tihost::kExitSetupError;
+  }
+}
