@@ -1,7 +1,5 @@
 #include "AppGlobals.h"
 
-#include <cstdio>
-
 namespace tihost {
 
 namespace {
@@ -19,31 +17,6 @@ v8::Local<v8::String> newString(v8::Isolate* isolate, const std::string& text) {
 std::string utf8(v8::Isolate* isolate, v8::Local<v8::String> string) {
   v8::String::Utf8Value text(isolate, string);
   return *text == nullptr ? std::string() : std::string(*text, text.length());
-}
-
-// console.log and friends: the arguments joined by spaces, one line, flushed
-// at once so that it keeps its place among what Java prints.
-void writeLine(const v8::FunctionCallbackInfo<v8::Value>& info,
-               std::FILE* out) {
-  v8::Isolate* isolate = info.GetIsolate();
-  v8::HandleScope scope(isolate);
-  v8::Local<v8::Context> context = isolate->GetCurrentContext();
-  std::string line;
-  for (int i = 0; i < info.Length(); ++i) {
-    if (i > 0) line += ' ';
-    line += displayText(isolate, context, info[i]);
-  }
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), out);
-  std::fflush(out);
-}
-
-void consoleOut(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  writeLine(info, stdout);
-}
-
-void consoleErr(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  writeLine(info, stderr);
 }
 
 // require(id): the module object for the module's id; an Error otherwise.
@@ -108,16 +81,6 @@ bool installAppGlobals(v8::Local<v8::Context> context,
   v8::Local<v8::Object> global = context->Global();
 
   if (!setFunction(context, global, "require", require, module)) return false;
-
-  v8::Local<v8::Object> console = v8::Object::New(isolate);
-  if (!setFunction(context, console, "log", consoleOut) ||
-      !setFunction(context, console, "info", consoleOut) ||
-      !setFunction(context, console, "warn", consoleErr) ||
-      !setFunction(context, console, "error", consoleErr) ||
-      !global->Set(context, newString(isolate, "console"), console)
-           .FromMaybe(false)) {
-    return false;
-  }
 
   v8::Local<v8::Array> argv =
       v8::Array::New(isolate, static_cast<int>(scriptArgs.size()));

@@ -17,10 +17,10 @@
 
 #include "AppGlobals.h"
 #include "JavaClasses.h"
+#include "LogLines.h"
 #include "Options.h"
 #include "Paths.h"
 #include "Report.h"
-#include "TiLog.h"
 #include "titanium/host/Runtime.h"
 
 namespace tihost {
@@ -34,8 +34,6 @@ using titanium::host::Runtime;
 // A script whose callbacks keep queueing new callbacks is stopped after this
 // many rounds rather than left to run for ever.
 constexpr int kMaxTaskRounds = 10000;
-
-void dropLogLine(int, const char*, const char*, void*) {}
 
 bool readAll(std::FILE* file, std::string* text) {
   char buffer[65536];
@@ -117,15 +115,28 @@ int runScript(Runtime& runtime, const std::string& source,
   return kExitScriptFailed;
 }
 
+// The runtime catches what a callback it runs for Java throws and only logs
+// it; the log sink hands that report over.
+bool callbackFailed() {
+  std::string report;
+  if (!takeUncaughtReport(&report)) return false;
+  std::fflush(stdout);
+  std::fprintf(stderr, "ti-host: uncaught exception in a callback:\n%s\n",
+               report.c_str());
+  return true;
+}
+
 // Runs what Java queued for the JavaScript thread until nothing is left.
 int runQueuedCallbacks(Runtime& runtime) {
   v8::Isolate* isolate = runtime.isolate();
+  if (callbackFailed()) return kExitScriptFailed;
   for (int round = 0; round < kMaxTaskRounds; ++round) {
     v8::TryCatch tryCatch(isolate);
     const int ran = runtime.runPendingTasks();
     if (tryCatch.HasCaught()) {
       return reportUncaught(isolate, runtime.context(), tryCatch);
     }
+    if (callbackFailed()) return kExitScriptFailed;
     if (ran == 0) return kExitOk;
   }
   std::fflush(stdout);
@@ -179,16 +190,17 @@ int hostMain(int argc, const char* const* argv) {
     case ParseResult::kRun:
       break;
   }
-  if (options.quiet) ti_log_set_sink(dropLogLine, nullptr);
+  installLogSink(options.quiet);
 
   std::string source;
   if (!readScript(options.script, &source, &error)) return setupError(error);
   HostPaths paths;
   if (!locateHostPaths(&paths, &error)) return setupError(error);
-  if (!Process::start(processOptions(options, paths), &error)) {
-    return setupError(error);
-  }
-  const int status = runApp(options, source);
+  // A failed start may leave V8 or the JVM half up; shutdown takes down
+  // whatever did start.
+  const int status = Process::start(processOptions(options, paths), &error)
+                         ? runApp(options, source)
+                         : setupError("the JVM cannot start: " + error + ".");
   Process::shutdown();
   std::fflush(stdout);
   return status;

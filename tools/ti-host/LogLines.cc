@@ -1,0 +1,82 @@
+#include "LogLines.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "AndroidLog.h"
+#include "TiLog.h"
+
+namespace tihost {
+
+namespace {
+
+// The tag and prefix under which the runtime reports an exception it caught
+// for nobody (V8Util::fatalException).
+constexpr char kRuntimeTag[] = "TiRuntime";
+constexpr char kUncaughtPrefix[] = "Uncaught ";
+
+struct SinkState {
+  std::mutex mutex;
+  bool quiet = false;
+  bool haveReport = false;
+  std::string report;
+};
+
+SinkState& sinkState() {
+  static SinkState* state = new SinkState;  // logging may run at exit
+  return *state;
+}
+
+char priorityLetter(int priority) {
+  switch (priority) {
+    case ANDROID_LOG_VERBOSE: return 'V';
+    case ANDROID_LOG_DEBUG: return 'D';
+    case ANDROID_LOG_INFO: return 'I';
+    case ANDROID_LOG_WARN: return 'W';
+    case ANDROID_LOG_ERROR: return 'E';
+    case ANDROID_LOG_FATAL: return 'F';
+    default: return '?';
+  }
+}
+
+void sink(int priority, const char* tag, const char* text, void* data) {
+  auto* state = static_cast<SinkState*>(data);
+  std::lock_guard<std::mutex> lock(state->mutex);
+  const std::size_t prefixLength = sizeof kUncaughtPrefix - 1;
+  if (priority == ANDROID_LOG_ERROR && std::strcmp(tag, kRuntimeTag) == 0 &&
+      std::strncmp(text, kUncaughtPrefix, prefixLength) == 0) {
+    if (!state->haveReport) {
+      state->haveReport = true;
+      state->report = text + prefixLength;
+    }
+    return;  // ti-host prints it as the script's failure
+  }
+  if (state->quiet) return;
+  std::fflush(stdout);
+  std::fprintf(stderr, "%c/%s: %s\n", priorityLetter(priority), tag, text);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+void installLogSink(bool quiet) {
+  SinkState& state = sinkState();
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.quiet = quiet;
+  }
+  ti_log_set_sink(sink, &state);
+}
+
+bool takeUncaughtReport(std::string* report) {
+  SinkState& state = sinkState();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  if (!state.haveReport) return false;
+  *report = state.report;
+  state.haveReport = false;
+  state.report.clear();
+  return true;
+}
+
+}  // namespace tihost
