@@ -1,0 +1,38 @@
+# Runs one ti-host case and checks what a user sees: the exit status and the
+# lines on stdout and stderr. Called as
+#   cmake -DTI_HOST=<ti-host> -DCASE_FILE=<case>.cmake -P run_case.cmake
+# where the case file sets CASE_ARGS, CASE_EXIT and the regular expressions
+# CASE_STDOUT and CASE_STDERR (each must match) and CASE_NOT_STDERR (none may).
+include(${CASE_FILE})
+
+execute_process(
+  COMMAND ${TI_HOST} ${CASE_ARGS}
+  RESULT_VARIABLE status
+  OUTPUT_VARIABLE out
+  ERROR_VARIABLE err)
+
+# Shown in the test log, where FAIL_REGULAR_EXPRESSION also reads it.
+message("--- exit status: ${status}\n--- stdout:\n${out}--- stderr:\n${err}---")
+
+set(failures "")
+if(NOT "${status}" STREQUAL "${CASE_EXIT}")
+  string(APPEND failures "exit status ${status}, expected ${CASE_EXIT}\n")
+endif()
+foreach(pattern IN LISTS CASE_STDOUT)
+  if(NOT out MATCHES "${pattern}")
+    string(APPEND failures "stdout does not match: ${pattern}\n")
+  endif()
+endforeach()
+foreach(pattern IN LISTS CASE_STDERR)
+  if(NOT err MATCHES "${pattern}")
+    string(APPEND failures "stderr does not match: ${pattern}\n")
+  endif()
+endforeach()
+foreach(pattern IN LISTS CASE_NOT_STDERR)
+  if(err MATCHES "${pattern}")
+    string(APPEND failures "stderr matches what it must not: ${pattern}\n")
+  endif()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()

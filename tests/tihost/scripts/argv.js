@@ -1,0 +1,1 @@
+console.log("argv " + JSON.stringify(ti.argv));

@@ -1,0 +1,1 @@
+var module = require("com.velmora.ti.datacapture.core";

@@ -1,0 +1,2 @@
+var module = require("com.velmora.ti.datacapture.core");
+throw "camera not ready: " + module.dataCaptureVersion;
