@@ -58,6 +58,13 @@ bool setFunction(v8::Local<v8::Context> context, v8::Local<v8::Object> target,
 std::string displayText(v8::Isolate* isolate, v8::Local<v8::Context> context,
                         v8::Local<v8::Value> value) {
   if (value->IsString()) return utf8(isolate, value.As<v8::String>());
+  if (value->IsSymbol()) {  // String(symbol) works, ToString does not
+    v8::Local<v8::Value> description = value.As<v8::Symbol>()->Description(isolate);
+    return "Symbol(" +
+           (description->IsString() ? utf8(isolate, description.As<v8::String>())
+                                    : std::string()) +
+           ")";
+  }
   // A getter or toString of the script's own may throw; that is not the
   // caller's exception, so it is caught here and the value shown another way.
   v8::TryCatch tryCatch(isolate);

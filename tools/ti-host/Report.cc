@@ -43,12 +43,7 @@ std::string describeException(v8::Isolate* isolate,
       return displayText(isolate, context, stack);
     }
   }
-  v8::TryCatch inner(isolate);
-  v8::Local<v8::String> text;
-  if (exception->ToString(context).ToLocal(&text)) {
-    return displayText(isolate, context, text);
-  }
-  return "<an exception that cannot be printed>";
+  return displayText(isolate, context, exception);
 }
 
 int reportUncaught(v8::Isolate* isolate, v8::Local<v8::Context> context,
