@@ -1,0 +1,111 @@
+// What the parts of the host runtime share and nothing outside it sees.
+#pragma once
+
+#include <jni.h>
+#include <v8.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "titanium/KrollBindings.h"
+
+namespace titanium {
+namespace host {
+namespace internal {
+
+constexpr char kTag[] = "TiRuntime";
+
+// --- global references ---------------------------------------------------
+// Every global reference the runtime layer makes goes through these, so that
+// Stats::globalReferences() tells leak tests the truth.
+jobject newGlobalRef(JNIEnv* env, jobject object);
+void deleteGlobalRef(JNIEnv* env, jobject object);
+extern std::atomic<long> liveProxies;
+extern std::atomic<long> liveFunctions;
+long globalReferenceCount();
+
+// --- Java classes and members the runtime calls -------------------------
+struct JavaTypes {
+  jclass object, string, boolean, number, doubleClass, objectArray, map,
+      hashMap, throwable, illegalState, krollProxy, krollException,
+      v8Function, helpers;
+  jmethodID objectToString, classGetName;
+  jmethodID booleanValueOf, booleanValue;
+  jmethodID doubleValueOf, numberDoubleValue;
+  jmethodID hashMapInit, mapPut;
+  jmethodID getIndexedProperty, setIndexedProperty, onPropertyChanged;
+  jmethodID v8FunctionInit;
+  jfieldID v8FunctionPointer;
+  jmethodID helpersStackTrace, helpersMapEntries;
+};
+
+// Looks every class and member up once per JVM. False with the reason when
+// the runtime jar is not on the class path.
+bool initJavaTypes(JNIEnv* env, std::string* error);
+void releaseJavaTypes(JNIEnv* env);
+const JavaTypes& javaTypes();
+
+// --- the runtime that is alive ------------------------------------------
+// At most one Runtime lives at a time: the proxy classes keep their
+// templates in process-wide statics, which belong to one isolate.
+struct LiveRuntime {
+  v8::Isolate* isolate = nullptr;
+  std::uint64_t generation = 0;  // 0: none
+};
+LiveRuntime liveRuntime();
+// True when the calling thread runs the live runtime's JavaScript.
+bool onJsThread();
+void setLiveRuntime(v8::Isolate* isolate, std::uint64_t generation);
+
+// --- bindings ---------------------------------------------------------------
+// The record for `name`: registered records first, then each lookup in
+// registration order; null when nobody knows the name.
+bindings::BindEntry* findBinding(const char* name);
+
+// --- JavaObjects --------------------------------------------------------
+// Deletes every attached JavaObject that V8 has not collected.
+void deleteAttachedJavaObjects();
+// The runtime's base templates.
+void releaseProxyTemplates();
+
+// --- KrollFunction --------------------------------------------------------
+bool registerFunctionNatives(JNIEnv* env, std::string* error);
+// Functions made from now on belong to the runtime `generation`.
+void beginRuntimeFunctions(std::uint64_t generation);
+// A new local reference to a KrollFunction that calls `function`, or null
+// with a JavaScript exception thrown.
+jobject newKrollFunction(v8::Isolate* isolate, JNIEnv* env,
+                         v8::Local<v8::Function> function);
+// The function behind a V8Function object; empty with an exception thrown
+// when it belongs to a runtime that has ended.
+v8::MaybeLocal<v8::Function> krollFunctionToJs(v8::Isolate* isolate,
+                                               JNIEnv* env, jobject object);
+// Runs the calls queued before this call; returns how many ran.
+int runQueuedCalls(v8::Isolate* isolate, JNIEnv* env);
+// Frees the slots of functions Java has collected.
+void releaseCollectedFunctions();
+// Drops queued calls and the JavaScript functions of the ending runtime.
+void endRuntimeFunctions(JNIEnv* env);
+
+// --- conversions inside the runtime ----------------------------------------
+// Recursion-limited forms of TypeConverter's object conversions. jsToJava
+// answers false when a JavaScript exception has been thrown; `*out` is then
+// null.
+bool jsToJava(v8::Isolate* isolate, v8::Local<v8::Context> context, JNIEnv* env,
+              v8::Local<v8::Value> value, int depth, jobject* out);
+v8::MaybeLocal<v8::Value> javaToJs(v8::Isolate* isolate,
+                                   v8::Local<v8::Context> context, JNIEnv* env,
+                                   jobject object, int depth);
+constexpr int kMaxConversionDepth = 64;
+
+// A Java exception pending in `env` becomes a JavaScript exception; true when
+// there was one.
+bool translatePendingJavaException(v8::Isolate* isolate, JNIEnv* env);
+
+// UTF-8 of a value for messages; "<unprintable>" when String(value) throws.
+std::string toUtf8(v8::Isolate* isolate, v8::Local<v8::Value> value);
+
+}  // namespace internal
+}  // namespace host
+}  // namespace titanium

@@ -1,0 +1,113 @@
+// Java exceptions as JavaScript Errors.
+
+#include "titanium/JSException.h"
+
+#include <string>
+
+#include "Internal.h"
+#include "titanium/JNIUtil.h"
+#include "titanium/TypeConverter.h"
+
+namespace titanium {
+
+namespace internal = host::internal;
+
+namespace {
+
+// Calls a String-returning method; an exception it throws is cleared and
+// answered with an empty handle.
+v8::MaybeLocal<v8::Value> javaText(v8::Isolate* isolate, JNIEnv* env,
+                                   jstring text) {
+  if (env->ExceptionCheck()) {
+    env->ExceptionClear();
+    if (text != nullptr) env->DeleteLocalRef(text);
+    return v8::MaybeLocal<v8::Value>();
+  }
+  if (text == nullptr) return v8::MaybeLocal<v8::Value>();
+  v8::Local<v8::Value> result = TypeConverter::javaStringToJsString(isolate, env, text);
+  env->DeleteLocalRef(text);
+  return result.IsEmpty() || !result->IsString() ? v8::MaybeLocal<v8::Value>()
+                                                 : result;
+}
+
+v8::Local<v8::String> ascii(v8::Isolate* isolate, const char* text) {
+  return v8::String::NewFromUtf8(isolate, text, v8::NewStringType::kNormal)
+      .ToLocalChecked();
+}
+
+}  // namespace
+
+v8::Local<v8::Value> JSException::fromJavaException(v8::Isolate* isolate,
+                                                    jthrowable throwable) {
+  v8::EscapableHandleScope scope(isolate);
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  JNIEnv* env = JNIScope::current != nullptr ? JNIScope::current : JNIUtil::getJNIEnv();
+  if (env == nullptr) {
+    return scope.Escape(
+        isolate->ThrowException(v8::Exception::Error(ascii(isolate, "Java exception (no JNI environment)"))));
+  }
+
+  bool ownsThrowable = false;
+  if (throwable == nullptr) {
+    throwable = env->ExceptionOccurred();
+    ownsThrowable = throwable != nullptr;
+  }
+  // No JNI call may run with an exception pending.
+  env->ExceptionClear();
+  if (throwable == nullptr) {
+    return scope.Escape(isolate->ThrowException(
+        v8::Exception::Error(ascii(isolate, "Unknown Java exception"))));
+  }
+
+  const internal::JavaTypes& types = internal::javaTypes();
+  v8::Local<v8::Value> message;
+  if (!javaText(isolate, env,
+                static_cast<jstring>(env->CallObjectMethod(throwable, types.objectToString)))
+           .ToLocal(&message)) {
+    message = ascii(isolate, "Java exception");
+  }
+  v8::Local<v8::Object> error =
+      v8::Exception::Error(message.As<v8::String>()).As<v8::Object>();
+
+  jclass throwableClass = env->GetObjectClass(throwable);
+  v8::Local<v8::Value> className;
+  if (javaText(isolate, env,
+               static_cast<jstring>(env->CallObjectMethod(throwableClass, types.classGetName)))
+          .ToLocal(&className)) {
+    static_cast<void>(error->Set(context, ascii(isolate, "javaClass"), className));
+  }
+  env->DeleteLocalRef(throwableClass);
+
+  v8::Local<v8::Value> stack;
+  if (javaText(isolate, env,
+               static_cast<jstring>(env->CallStaticObjectMethod(
+                   types.helpers, types.helpersStackTrace, throwable)))
+          .ToLocal(&stack)) {
+    static_cast<void>(error->Set(context, ascii(isolate, "nativeStack"), stack));
+  }
+
+  if (ownsThrowable) env->DeleteLocalRef(throwable);
+  // Setting the properties may itself have thrown (a setter on
+  // Error.prototype); the Java exception is what the caller reports.
+  return scope.Escape(isolate->ThrowException(error));
+}
+
+namespace host {
+namespace internal {
+
+bool translatePendingJavaException(v8::Isolate* isolate, JNIEnv* env) {
+  if (!env->ExceptionCheck()) return false;
+  JSException::fromJavaException(isolate, nullptr);
+  return true;
+}
+
+std::string toUtf8(v8::Isolate* isolate, v8::Local<v8::Value> value) {
+  v8::TryCatch tryCatch(isolate);
+  v8::String::Utf8Value text(isolate, value);
+  return *text != nullptr ? std::string(*text, static_cast<size_t>(text.length()))
+                          : std::string("<unprintable>");
+}
+
+}  // namespace internal
+}  // namespace host
+}  // namespace titanium

@@ -1,0 +1,365 @@
+// JavaScript functions handed to Java as org.appcelerator.kroll.KrollFunction
+// (Java class org.appcelerator.kroll.runtime.v8.V8Function).
+//
+// Each V8Function holds a pointer to a slot of a process-wide pool; the slot
+// holds the v8::Global of the function and the generation of the Runtime it
+// belongs to. Slots come from a free list, so converting a function costs no
+// malloc once the pool has grown. Java's Cleaner only pushes a collected
+// function's slot onto a list; the JavaScript thread resets the handle
+// (V8 may only be touched there). Calls queued with callAsync wait in a list
+// for Runtime::runPendingTasks. Everything shared between threads is guarded
+// by the pool's mutex.
+
+#include <jni.h>
+#include <v8.h>
+
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Internal.h"
+#include "titanium/JSException.h"
+#include "titanium/V8Util.h"
+
+namespace titanium {
+namespace host {
+namespace internal {
+
+namespace {
+
+struct FunctionSlot {
+  v8::Global<v8::Function> function;
+  std::uint64_t generation = 0;
+  FunctionSlot* next = nullptr;  // on the free list or the released list
+};
+
+constexpr int kSlotsPerChunk = 64;
+
+struct SlotChunk {
+  FunctionSlot slots[kSlotsPerChunk];
+  SlotChunk* next = nullptr;
+};
+
+struct QueuedCall {
+  FunctionSlot* slot;
+  jobject function;  // global: keeps the V8Function, and so the slot, alive
+  jobject args;      // global or null
+  QueuedCall* next = nullptr;
+};
+
+struct Pool {
+  std::mutex mutex;
+  std::uint64_t liveGeneration = 0;
+  SlotChunk* chunks = nullptr;
+  FunctionSlot* freeList = nullptr;
+  FunctionSlot* released = nullptr;
+  QueuedCall* callsHead = nullptr;
+  QueuedCall* callsTail = nullptr;
+};
+
+Pool& pool() {
+  static Pool* instance = new Pool;  // Java's Cleaner may still run at exit
+  return *instance;
+}
+
+constexpr char kNotOnJsThread[] =
+    "KrollFunction.call must run on the JavaScript thread of a live runtime; "
+    "use callAsync from other threads";
+constexpr char kRuntimeEnded[] =
+    "KrollFunction belongs to a JavaScript runtime that has ended";
+
+void throwJava(JNIEnv* env, jclass type, const char* message) {
+  if (!env->ExceptionCheck()) env->ThrowNew(type, message);
+}
+
+// The JavaScript arguments of one call from Java: inline for the usual few,
+// on the heap only for long lists.
+class Arguments {
+ public:
+  int count() const { return count_; }
+  v8::Local<v8::Value>* data() { return heap_.empty() ? inline_ : heap_.data(); }
+
+  // Converts a Java argument array; false with a JavaScript exception thrown.
+  bool convert(v8::Isolate* isolate, v8::Local<v8::Context> context, JNIEnv* env,
+               jobjectArray args) {
+    if (args == nullptr) return true;
+    const jsize count = env->GetArrayLength(args);
+    if (count > kInline) heap_.resize(static_cast<size_t>(count));
+    v8::Local<v8::Value>* out = data();
+    for (jsize i = 0; i < count; ++i) {
+      jobject element = env->GetObjectArrayElement(args, i);
+      v8::MaybeLocal<v8::Value> value = javaToJs(isolate, context, env, element, 0);
+      if (element != nullptr) env->DeleteLocalRef(element);
+      if (!value.ToLocal(&out[i])) return false;
+    }
+    count_ = count;
+    return true;
+  }
+
+ private:
+  static constexpr int kInline = 8;
+  v8::Local<v8::Value> inline_[kInline];
+  std::vector<v8::Local<v8::Value>> heap_;
+  int count_ = 0;
+};
+
+jobject JNICALL nativeCall(JNIEnv* env, jclass, jlong pointer, jobjectArray args) {
+  auto* slot = reinterpret_cast<FunctionSlot*>(pointer);
+  const JavaTypes& types = javaTypes();
+  if (!onJsThread()) {
+    throwJava(env, types.illegalState, kNotOnJsThread);
+    return nullptr;
+  }
+  const LiveRuntime runtime = liveRuntime();
+  if (slot->generation != runtime.generation || slot->function.IsEmpty()) {
+    throwJava(env, types.illegalState, kRuntimeEnded);
+    return nullptr;
+  }
+  v8::Isolate* isolate = runtime.isolate;
+  v8::HandleScope scope(isolate);
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  v8::Local<v8::Function> function = v8::Local<v8::Function>::New(isolate, slot->function);
+
+  v8::TryCatch tryCatch(isolate);
+  Arguments argv;
+  v8::Local<v8::Value> result;
+  jobject javaResult = nullptr;
+  if (argv.convert(isolate, context, env, args) &&
+      function->Call(context, v8::Undefined(isolate), argv.count(), argv.data())
+          .ToLocal(&result) &&
+      jsToJava(isolate, context, env, result, 0, &javaResult)) {
+    return javaResult;
+  }
+  if (tryCatch.HasCaught()) {
+    std::string message = toUtf8(isolate, tryCatch.Exception());
+    throwJava(env, types.krollException, message.c_str());
+  } else {
+    throwJava(env, types.krollException, "JavaScript call failed");
+  }
+  return nullptr;
+}
+
+void JNICALL nativeCallAsync(JNIEnv* env, jclass, jlong pointer, jobject function,
+                             jobjectArray args) {
+  auto* slot = reinterpret_cast<FunctionSlot*>(pointer);
+  Pool& p = pool();
+  std::lock_guard<std::mutex> lock(p.mutex);
+  if (p.liveGeneration == 0 || slot->generation != p.liveGeneration) {
+    throwJava(env, javaTypes().illegalState, kRuntimeEnded);
+    return;
+  }
+  auto* call = new (std::nothrow) QueuedCall{slot, nullptr, nullptr};
+  if (call == nullptr) {
+    jclass oom = env->FindClass("java/lang/OutOfMemoryError");
+    if (oom != nullptr) {
+      throwJava(env, oom, "no memory to queue a JavaScript call");
+      env->DeleteLocalRef(oom);
+    }
+    return;
+  }
+  call->function = newGlobalRef(env, function);
+  call->args = newGlobalRef(env, args);
+  if (p.callsTail != nullptr) {
+    p.callsTail->next = call;
+  } else {
+    p.callsHead = call;
+  }
+  p.callsTail = call;
+}
+
+void JNICALL nativeRelease(JNIEnv*, jclass, jlong pointer) {
+  auto* slot = reinterpret_cast<FunctionSlot*>(pointer);
+  Pool& p = pool();
+  std::lock_guard<std::mutex> lock(p.mutex);
+  if (slot->generation != 0 && slot->generation == p.liveGeneration) {
+    slot->next = p.released;  // the JavaScript thread resets the handle
+    p.released = slot;
+  } else {
+    // Its runtime has ended and already reset the handle.
+    slot->generation = 0;
+    slot->next = p.freeList;
+    p.freeList = slot;
+  }
+}
+
+void deleteCall(JNIEnv* env, QueuedCall* call) {
+  deleteGlobalRef(env, call->function);
+  deleteGlobalRef(env, call->args);
+  delete call;
+}
+
+}  // namespace
+
+bool registerFunctionNatives(JNIEnv* env, std::string* error) {
+  static const JNINativeMethod methods[] = {
+      {const_cast<char*>("nativeCall"),
+       const_cast<char*>("(J[Ljava/lang/Object;)Ljava/lang/Object;"),
+       reinterpret_cast<void*>(&nativeCall)},
+      {const_cast<char*>("nativeCallAsync"),
+       const_cast<char*>(
+           "(JLorg/appcelerator/kroll/runtime/v8/V8Function;[Ljava/lang/Object;)V"),
+       reinterpret_cast<void*>(&nativeCallAsync)},
+      {const_cast<char*>("nativeRelease"), const_cast<char*>("(J)V"),
+       reinterpret_cast<void*>(&nativeRelease)},
+  };
+  if (env->RegisterNatives(javaTypes().v8Function, methods,
+                           sizeof methods / sizeof methods[0]) != JNI_OK) {
+    env->ExceptionClear();
+    *error = "V8Function's native methods could not be registered";
+    return false;
+  }
+  return true;
+}
+
+void beginRuntimeFunctions(std::uint64_t generation) {
+  Pool& p = pool();
+  std::lock_guard<std::mutex> lock(p.mutex);
+  p.liveGeneration = generation;
+}
+
+jobject newKrollFunction(v8::Isolate* isolate, JNIEnv* env,
+                         v8::Local<v8::Function> function) {
+  Pool& p = pool();
+  FunctionSlot* slot = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (p.freeList == nullptr) {
+      auto* chunk = new (std::nothrow) SlotChunk;
+      if (chunk != nullptr) {
+        chunk->next = p.chunks;
+        p.chunks = chunk;
+        for (FunctionSlot& fresh : chunk->slots) {
+          fresh.next = p.freeList;
+          p.freeList = &fresh;
+        }
+      }
+    }
+    if (p.liveGeneration != 0 && p.freeList != nullptr) {
+      slot = p.freeList;
+      p.freeList = slot->next;
+      slot->next = nullptr;
+      slot->generation = p.liveGeneration;
+    }
+  }
+  if (slot == nullptr) {
+    JSException::Error(isolate, "No memory to hand a function to Java");
+    return nullptr;
+  }
+  slot->function.Reset(isolate, function);
+  ++liveFunctions;
+
+  const JavaTypes& types = javaTypes();
+  jobject object = env->NewObject(types.v8Function, types.v8FunctionInit,
+                                  static_cast<jlong>(reinterpret_cast<std::uintptr_t>(slot)));
+  if (object == nullptr || env->ExceptionCheck()) {
+    if (object != nullptr) env->DeleteLocalRef(object);
+    slot->function.Reset();
+    --liveFunctions;
+    {
+      std::lock_guard<std::mutex> lock(p.mutex);
+      slot->generation = 0;
+      slot->next = p.freeList;
+      p.freeList = slot;
+    }
+    translatePendingJavaException(isolate, env);
+    return nullptr;
+  }
+  return object;
+}
+
+v8::MaybeLocal<v8::Function> krollFunctionToJs(v8::Isolate* isolate, JNIEnv* env,
+                                               jobject object) {
+  auto* slot = reinterpret_cast<FunctionSlot*>(
+      static_cast<std::uintptr_t>(env->GetLongField(object, javaTypes().v8FunctionPointer)));
+  if (slot == nullptr || !onJsThread() || slot->generation != liveRuntime().generation ||
+      slot->function.IsEmpty()) {
+    isolate->ThrowException(v8::Exception::Error(
+        v8::String::NewFromUtf8(isolate, kRuntimeEnded).ToLocalChecked()));
+    return v8::MaybeLocal<v8::Function>();
+  }
+  return v8::Local<v8::Function>::New(isolate, slot->function);
+}
+
+int runQueuedCalls(v8::Isolate* isolate, JNIEnv* env) {
+  Pool& p = pool();
+  QueuedCall* calls;
+  {
+    // Only the calls queued so far: a callback that queues another call
+    // does not keep this loop running.
+    std::lock_guard<std::mutex> lock(p.mutex);
+    calls = p.callsHead;
+    p.callsHead = p.callsTail = nullptr;
+  }
+  int ran = 0;
+  while (calls != nullptr) {
+    QueuedCall* call = calls;
+    calls = call->next;
+    {
+      v8::HandleScope scope(isolate);
+      v8::Local<v8::Context> context = isolate->GetCurrentContext();
+      v8::TryCatch tryCatch(isolate);
+      Arguments argv;
+      if (!call->slot->function.IsEmpty() &&
+          argv.convert(isolate, context, env, static_cast<jobjectArray>(call->args))) {
+        v8::Local<v8::Function> function =
+            v8::Local<v8::Function>::New(isolate, call->slot->function);
+        static_cast<void>(
+            function->Call(context, v8::Undefined(isolate), argv.count(), argv.data()));
+      }
+      // Nobody waits for an asynchronous call: its exception is reported.
+      if (tryCatch.HasCaught()) V8Util::fatalException(isolate, tryCatch);
+      ++ran;
+    }
+    deleteCall(env, call);
+  }
+  return ran;
+}
+
+void releaseCollectedFunctions() {
+  Pool& p = pool();
+  std::lock_guard<std::mutex> lock(p.mutex);
+  while (p.released != nullptr) {
+    FunctionSlot* slot = p.released;
+    p.released = slot->next;
+    if (!slot->function.IsEmpty()) {
+      slot->function.Reset();
+      --liveFunctions;
+    }
+    slot->generation = 0;
+    slot->next = p.freeList;
+    p.freeList = slot;
+  }
+}
+
+void endRuntimeFunctions(JNIEnv* env) {
+  releaseCollectedFunctions();
+  Pool& p = pool();
+  QueuedCall* calls;
+  {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    p.liveGeneration = 0;
+    calls = p.callsHead;
+    p.callsHead = p.callsTail = nullptr;
+    // Functions Java still holds stay allocated until Java lets them go, but
+    // their handles die with the isolate.
+    for (SlotChunk* chunk = p.chunks; chunk != nullptr; chunk = chunk->next) {
+      for (FunctionSlot& slot : chunk->slots) {
+        if (!slot.function.IsEmpty()) {
+          slot.function.Reset();
+          --liveFunctions;
+        }
+      }
+    }
+  }
+  while (calls != nullptr) {
+    QueuedCall* call = calls;
+    calls = call->next;
+    deleteCall(env, call);
+  }
+}
+
+}  // namespace internal
+}  // namespace host
+}  // namespace titanium

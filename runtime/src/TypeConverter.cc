@@ -1,0 +1,427 @@
+// Conversions between JavaScript and Java values.
+//
+// Strings are copied as UTF-16 code units in both directions, so every
+// sequence (lone surrogates and NUL included) survives exactly; modified
+// UTF-8 is used only for pure ASCII, where it is the same bytes. Short
+// strings go through a stack buffer, so the steady state allocates nothing.
+
+#include "titanium/TypeConverter.h"
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "Internal.h"
+#include "titanium/JSException.h"
+
+namespace titanium {
+
+namespace internal = host::internal;
+
+namespace {
+
+constexpr int kStackUnits = 256;
+
+// Scratch UTF-16 units for one conversion: the stack up to kStackUnits, the
+// heap beyond. data() is null when the heap refused.
+class UnitBuffer {
+ public:
+  explicit UnitBuffer(int units) {
+    if (units <= kStackUnits) {
+      data_ = stack_;
+    } else {
+      heap_.reset(new (std::nothrow) jchar[static_cast<size_t>(units)]);
+      data_ = heap_.get();
+    }
+  }
+  jchar* data() { return data_; }
+  std::uint8_t* bytes() { return reinterpret_cast<std::uint8_t*>(data_); }
+
+ private:
+  jchar stack_[kStackUnits];
+  std::unique_ptr<jchar[]> heap_;
+  jchar* data_ = nullptr;
+};
+
+void throwRangeError(v8::Isolate* isolate, const char* message) {
+  isolate->ThrowException(v8::Exception::RangeError(
+      v8::String::NewFromUtf8(isolate, message).ToLocalChecked()));
+}
+
+jstring toJavaString(v8::Isolate* isolate, JNIEnv* env, v8::Local<v8::String> string) {
+  const int length = string->Length();
+  if (length == 0) {
+    jstring empty = env->NewStringUTF("");
+    if (empty == nullptr) internal::translatePendingJavaException(isolate, env);
+    return empty;
+  }
+  UnitBuffer buffer(length);
+  if (buffer.data() == nullptr) {
+    throwRangeError(isolate, "Out of memory converting a string for Java");
+    return nullptr;
+  }
+
+  jstring result;
+  if (string->IsOneByte()) {
+    std::uint8_t* bytes = buffer.bytes();
+    string->WriteOneByte(isolate, bytes, 0, length, v8::String::NO_NULL_TERMINATION);
+    bool ascii = true;
+    for (int i = 0; i < length; ++i) {
+      // Modified UTF-8 equals the bytes only for 0x01..0x7F.
+      if (static_cast<unsigned>(bytes[i] - 1) >= 0x7F) {
+        ascii = false;
+        break;
+      }
+    }
+    if (ascii) {
+      bytes[length] = 0;  // room: the buffer holds 2 * length bytes
+      result = env->NewStringUTF(reinterpret_cast<const char*>(bytes));
+    } else {
+      // Widen in place from the end: unit i lands at bytes 2i and 2i+1, both
+      // past every byte still to be read.
+      for (int i = length - 1; i >= 0; --i) {
+        const jchar unit = bytes[i];
+        buffer.data()[i] = unit;
+      }
+      result = env->NewString(buffer.data(), length);
+    }
+  } else {
+    string->Write(isolate, reinterpret_cast<std::uint16_t*>(buffer.data()), 0, length,
+                  v8::String::NO_NULL_TERMINATION);
+    result = env->NewString(buffer.data(), length);
+  }
+  if (result == nullptr || env->ExceptionCheck()) {
+    if (result != nullptr) env->DeleteLocalRef(result);
+    internal::translatePendingJavaException(isolate, env);
+    return nullptr;
+  }
+  return result;
+}
+
+v8::Local<v8::Value> toJsString(v8::Isolate* isolate, JNIEnv* env, jstring string) {
+  const jsize length = env->GetStringLength(string);
+  if (length == 0) return v8::String::Empty(isolate);
+  UnitBuffer buffer(length);
+  if (buffer.data() == nullptr) {
+    throwRangeError(isolate, "Out of memory converting a Java string");
+    return v8::Local<v8::Value>();
+  }
+  env->GetStringRegion(string, 0, length, buffer.data());
+
+  bool oneByte = true;
+  const jchar* units = buffer.data();
+  for (jsize i = 0; i < length; ++i) {
+    if (units[i] > 0xFF) {
+      oneByte = false;
+      break;
+    }
+  }
+  v8::MaybeLocal<v8::String> result;
+  if (oneByte) {
+    // Narrow in place from the start: byte i is written below unit i+1.
+    std::uint8_t* bytes = buffer.bytes();
+    for (jsize i = 0; i < length; ++i) {
+      const auto byte = static_cast<std::uint8_t>(buffer.data()[i]);
+      bytes[i] = byte;
+    }
+    result = v8::String::NewFromOneByte(isolate, bytes, v8::NewStringType::kNormal, length);
+  } else {
+    result = v8::String::NewFromTwoByte(isolate, reinterpret_cast<const std::uint16_t*>(units),
+                                        v8::NewStringType::kNormal, length);
+  }
+  v8::Local<v8::String> made;
+  if (!result.ToLocal(&made)) {
+    throwRangeError(isolate, "Java string too long for JavaScript");
+    return v8::Local<v8::Value>();
+  }
+  return made;
+}
+
+void throwTooDeep(v8::Isolate* isolate) {
+  throwRangeError(isolate, "Value nested too deeply to convert between JavaScript and Java");
+}
+
+// Every container converts inside its own local frame, so nesting never
+// piles up local references.
+constexpr jint kFrameCapacity = 8;
+
+bool arrayToJava(v8::Isolate* isolate, v8::Local<v8::Context> context, JNIEnv* env,
+                 v8::Local<v8::Array> array, int depth, jobject* out) {
+  const uint32_t length = array->Length();
+  if (length > static_cast<uint32_t>(std::numeric_limits<jsize>::max())) {
+    throwRangeError(isolate, "Array too long for Java");
+    return false;
+  }
+  if (env->PushLocalFrame(kFrameCapacity) < 0) {
+    internal::translatePendingJavaException(isolate, env);
+    return false;
+  }
+  const internal::JavaTypes& types = internal::javaTypes();
+  jobjectArray result =
+      env->NewObjectArray(static_cast<jsize>(length), types.object, nullptr);
+  if (result == nullptr) {
+    env->PopLocalFrame(nullptr);  // the pending OutOfMemoryError survives the pop
+    internal::translatePendingJavaException(isolate, env);
+    return false;
+  }
+  for (uint32_t i = 0; i < length; ++i) {
+    v8::HandleScope scope(isolate);
+    v8::Local<v8::Value> element;
+    jobject converted = nullptr;
+    if (!array->Get(context, i).ToLocal(&element) ||
+        !internal::jsToJava(isolate, context, env, element, depth + 1, &converted)) {
+      env->PopLocalFrame(nullptr);
+      return false;
+    }
+    env->SetObjectArrayElement(result, static_cast<jsize>(i), converted);
+    if (converted != nullptr) env->DeleteLocalRef(converted);
+  }
+  *out = env->PopLocalFrame(result);
+  return true;
+}
+
+bool objectToJava(v8::Isolate* isolate, v8::Local<v8::Context> context, JNIEnv* env,
+                  v8::Local<v8::Object> object, int depth, jobject* out) {
+  v8::Local<v8::Array> names;
+  if (!object->GetOwnPropertyNames(context).ToLocal(&names)) return false;
+  if (env->PushLocalFrame(kFrameCapacity) < 0) {
+    internal::translatePendingJavaException(isolate, env);
+    return false;
+  }
+  const internal::JavaTypes& types = internal::javaTypes();
+  const uint32_t count = names->Length();
+  const jint capacity = count < (1u << 20) ? static_cast<jint>(count) : (1 << 20);
+  jobject map = env->NewObject(types.hashMap, types.hashMapInit, capacity);
+  if (map == nullptr || env->ExceptionCheck()) {
+    env->PopLocalFrame(nullptr);
+    internal::translatePendingJavaException(isolate, env);
+    return false;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    v8::HandleScope scope(isolate);
+    v8::Local<v8::Value> name, value;
+    if (!names->Get(context, i).ToLocal(&name) ||
+        !object->Get(context, name).ToLocal(&value)) {
+      env->PopLocalFrame(nullptr);
+      return false;
+    }
+    jstring key = TypeConverter::jsValueToJavaString(isolate, env, name);
+    jobject converted = nullptr;
+    if (key == nullptr ||
+        !internal::jsToJava(isolate, context, env, value, depth + 1, &converted)) {
+      env->PopLocalFrame(nullptr);
+      return false;
+    }
+    jobject previous = env->CallObjectMethod(map, types.mapPut, key, converted);
+    if (previous != nullptr) env->DeleteLocalRef(previous);
+    env->DeleteLocalRef(key);
+    if (converted != nullptr) env->DeleteLocalRef(converted);
+    if (env->ExceptionCheck()) {
+      env->PopLocalFrame(nullptr);
+      internal::translatePendingJavaException(isolate, env);
+      return false;
+    }
+  }
+  *out = env->PopLocalFrame(map);
+  return true;
+}
+
+v8::MaybeLocal<v8::Value> arrayToJs(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                                    JNIEnv* env, jobjectArray array, int depth) {
+  v8::EscapableHandleScope scope(isolate);
+  const jsize length = env->GetArrayLength(array);
+  if (env->PushLocalFrame(kFrameCapacity) < 0) {
+    internal::translatePendingJavaException(isolate, env);
+    return v8::MaybeLocal<v8::Value>();
+  }
+  v8::Local<v8::Array> result = v8::Array::New(isolate, length);
+  for (jsize i = 0; i < length; ++i) {
+    jobject element = env->GetObjectArrayElement(array, i);
+    v8::MaybeLocal<v8::Value> converted =
+        internal::javaToJs(isolate, context, env, element, depth + 1);
+    if (element != nullptr) env->DeleteLocalRef(element);
+    v8::Local<v8::Value> value;
+    if (!converted.ToLocal(&value) ||
+        result->CreateDataProperty(context, static_cast<uint32_t>(i), value).IsNothing()) {
+      env->PopLocalFrame(nullptr);
+      return v8::MaybeLocal<v8::Value>();
+    }
+  }
+  env->PopLocalFrame(nullptr);
+  return scope.Escape(result);
+}
+
+v8::MaybeLocal<v8::Value> mapToJs(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                                  JNIEnv* env, jobject map, int depth) {
+  v8::EscapableHandleScope scope(isolate);
+  if (env->PushLocalFrame(kFrameCapacity) < 0) {
+    internal::translatePendingJavaException(isolate, env);
+    return v8::MaybeLocal<v8::Value>();
+  }
+  const internal::JavaTypes& types = internal::javaTypes();
+  // [key0, value0, key1, value1, ...], keys already as strings: one call
+  // instead of an iterator walk through JNI.
+  auto entries = static_cast<jobjectArray>(
+      env->CallStaticObjectMethod(types.helpers, types.helpersMapEntries, map));
+  if (entries == nullptr || env->ExceptionCheck()) {
+    internal::translatePendingJavaException(isolate, env);
+    env->PopLocalFrame(nullptr);
+    return v8::MaybeLocal<v8::Value>();
+  }
+  v8::Local<v8::Object> result = v8::Object::New(isolate);
+  const jsize length = env->GetArrayLength(entries);
+  for (jsize i = 0; i + 1 < length; i += 2) {
+    jobject key = env->GetObjectArrayElement(entries, i);
+    jobject value = env->GetObjectArrayElement(entries, i + 1);
+    v8::Local<v8::Value> jsKey =
+        TypeConverter::javaStringToJsString(isolate, env, static_cast<jstring>(key));
+    v8::MaybeLocal<v8::Value> jsValue =
+        jsKey.IsEmpty() ? v8::MaybeLocal<v8::Value>()
+                        : internal::javaToJs(isolate, context, env, value, depth + 1);
+    if (key != nullptr) env->DeleteLocalRef(key);
+    if (value != nullptr) env->DeleteLocalRef(value);
+    v8::Local<v8::Value> converted;
+    if (!jsValue.ToLocal(&converted) || !jsKey->IsString() ||
+        result->CreateDataProperty(context, jsKey.As<v8::String>(), converted).IsNothing()) {
+      env->PopLocalFrame(nullptr);
+      return v8::MaybeLocal<v8::Value>();
+    }
+  }
+  env->PopLocalFrame(nullptr);
+  return scope.Escape(result);
+}
+
+}  // namespace
+
+jstring TypeConverter::jsValueToJavaString(v8::Isolate* isolate, JNIEnv* env,
+                                           v8::Local<v8::Value> value) {
+  if (value.IsEmpty()) return nullptr;
+  v8::HandleScope scope(isolate);
+  v8::Local<v8::String> string;
+  if (value->IsString()) {
+    string = value.As<v8::String>();
+  } else if (!value->ToString(isolate->GetCurrentContext()).ToLocal(&string)) {
+    return nullptr;  // Symbol, or a throwing toString: its exception stays thrown
+  }
+  return toJavaString(isolate, env, string);
+}
+
+v8::Local<v8::Value> TypeConverter::javaStringToJsString(v8::Isolate* isolate, JNIEnv* env,
+                                                         jstring string) {
+  if (string == nullptr) return v8::Null(isolate);
+  return toJsString(isolate, env, string);
+}
+
+jobject TypeConverter::jsValueToJavaObject(v8::Isolate* isolate, JNIEnv* env,
+                                           v8::Local<v8::Value> value, bool* isNew) {
+  jobject result = nullptr;
+  if (!value.IsEmpty()) {
+    v8::HandleScope scope(isolate);
+    internal::jsToJava(isolate, isolate->GetCurrentContext(), env, value, 0, &result);
+  }
+  if (isNew != nullptr) *isNew = result != nullptr;
+  return result;
+}
+
+v8::Local<v8::Value> TypeConverter::javaObjectToJsValue(v8::Isolate* isolate, JNIEnv* env,
+                                                        jobject object) {
+  v8::EscapableHandleScope scope(isolate);
+  v8::Local<v8::Value> result;
+  if (!internal::javaToJs(isolate, isolate->GetCurrentContext(), env, object, 0)
+           .ToLocal(&result)) {
+    return v8::Local<v8::Value>();
+  }
+  return scope.Escape(result);
+}
+
+namespace host {
+namespace internal {
+
+bool jsToJava(v8::Isolate* isolate, v8::Local<v8::Context> context, JNIEnv* env,
+              v8::Local<v8::Value> value, int depth, jobject* out) {
+  *out = nullptr;
+  if (value->IsNullOrUndefined()) return true;
+  const JavaTypes& types = javaTypes();
+  if (value->IsBoolean()) {
+    *out = env->CallStaticObjectMethod(types.boolean, types.booleanValueOf,
+                                       static_cast<jboolean>(value->IsTrue()));
+  } else if (value->IsNumber()) {
+    *out = env->CallStaticObjectMethod(types.doubleClass, types.doubleValueOf,
+                                       value.As<v8::Number>()->Value());
+  } else if (value->IsString()) {
+    *out = toJavaString(isolate, env, value.As<v8::String>());
+    return *out != nullptr;
+  } else if (value->IsFunction()) {
+    *out = newKrollFunction(isolate, env, value.As<v8::Function>());
+    return *out != nullptr;
+  } else if (value->IsObject()) {
+    if (depth >= kMaxConversionDepth) {
+      throwTooDeep(isolate);
+      return false;
+    }
+    if (value->IsArray()) {
+      return arrayToJava(isolate, context, env, value.As<v8::Array>(), depth, out);
+    }
+    return objectToJava(isolate, context, env, value.As<v8::Object>(), depth, out);
+  } else {
+    // Symbols and BigInts: their String() (a Symbol throws a TypeError).
+    *out = TypeConverter::jsValueToJavaString(isolate, env, value);
+    return *out != nullptr;
+  }
+  if (*out == nullptr || env->ExceptionCheck()) {
+    if (*out != nullptr) env->DeleteLocalRef(*out);
+    *out = nullptr;
+    translatePendingJavaException(isolate, env);
+    return false;
+  }
+  return true;
+}
+
+v8::MaybeLocal<v8::Value> javaToJs(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                                   JNIEnv* env, jobject object, int depth) {
+  if (object == nullptr) return v8::Null(isolate);
+  const JavaTypes& types = javaTypes();
+  if (env->IsInstanceOf(object, types.string)) {
+    v8::Local<v8::Value> string = toJsString(isolate, env, static_cast<jstring>(object));
+    return string.IsEmpty() ? v8::MaybeLocal<v8::Value>() : string;
+  }
+  if (env->IsInstanceOf(object, types.boolean)) {
+    const jboolean value = env->CallBooleanMethod(object, types.booleanValue);
+    if (translatePendingJavaException(isolate, env)) return v8::MaybeLocal<v8::Value>();
+    return v8::Boolean::New(isolate, value == JNI_TRUE);
+  }
+  if (env->IsInstanceOf(object, types.number)) {
+    const jdouble value = env->CallDoubleMethod(object, types.numberDoubleValue);
+    if (translatePendingJavaException(isolate, env)) return v8::MaybeLocal<v8::Value>();
+    return v8::Number::New(isolate, value);
+  }
+  if (env->IsInstanceOf(object, types.v8Function)) {
+    v8::Local<v8::Function> function;
+    if (!krollFunctionToJs(isolate, env, object).ToLocal(&function)) {
+      return v8::MaybeLocal<v8::Value>();
+    }
+    return function;
+  }
+  const bool isArray = env->IsInstanceOf(object, types.objectArray);
+  if (isArray || env->IsInstanceOf(object, types.map)) {
+    if (depth >= kMaxConversionDepth) {
+      throwTooDeep(isolate);
+      return v8::MaybeLocal<v8::Value>();
+    }
+    return isArray ? arrayToJs(isolate, context, env, static_cast<jobjectArray>(object), depth)
+                   : mapToJs(isolate, context, env, object, depth);
+  }
+  auto text = static_cast<jstring>(env->CallObjectMethod(object, types.objectToString));
+  if (translatePendingJavaException(isolate, env)) {
+    if (text != nullptr) env->DeleteLocalRef(text);
+    return v8::MaybeLocal<v8::Value>();
+  }
+  v8::Local<v8::Value> result = TypeConverter::javaStringToJsString(isolate, env, text);
+  if (text != nullptr) env->DeleteLocalRef(text);
+  return result.IsEmpty() ? v8::MaybeLocal<v8::Value>() : result;
+}
+
+}  // namespace internal
+}  // namespace host
+}  // namespace titanium

@@ -1,0 +1,41 @@
+#include "titanium/V8Util.h"
+
+#include <cmath>
+#include <string>
+
+#include "AndroidLog.h"
+#include "Internal.h"
+
+namespace titanium {
+
+void V8Util::fatalException(v8::Isolate* isolate, v8::TryCatch& tryCatch) {
+  v8::HandleScope scope(isolate);
+  if (!tryCatch.HasCaught()) {
+    __android_log_print(ANDROID_LOG_ERROR, host::internal::kTag,
+                        "Exception reported without an exception caught");
+    return;
+  }
+  std::string text = host::internal::toUtf8(isolate, tryCatch.Exception());
+  v8::Local<v8::Message> message = tryCatch.Message();
+  if (message.IsEmpty()) {
+    __android_log_print(ANDROID_LOG_ERROR, host::internal::kTag, "Uncaught %s",
+                        text.c_str());
+    return;
+  }
+  std::string resource = host::internal::toUtf8(isolate, message->GetScriptResourceName());
+  const int line =
+      message->GetLineNumber(isolate->GetCurrentContext()).FromMaybe(0);
+  __android_log_print(ANDROID_LOG_ERROR, host::internal::kTag, "Uncaught %s at %s:%d",
+                      text.c_str(), resource.c_str(), line);
+}
+
+bool V8Util::isNaN(v8::Isolate* isolate, v8::Local<v8::Value> value) {
+  v8::HandleScope scope(isolate);
+  // A throwing valueOf answers false and leaves nothing behind.
+  v8::TryCatch tryCatch(isolate);
+  v8::Local<v8::Number> number;
+  if (!value->ToNumber(isolate->GetCurrentContext()).ToLocal(&number)) return false;
+  return std::isnan(number->Value());
+}
+
+}  // namespace titanium

@@ -1,0 +1,81 @@
+package com.velmora.ti.test;
+
+/** Strings made and inspected on the Java side, independent of the runtime. */
+public final class Probes {
+  private Probes() {}
+
+  /** The UTF-16 code units of {@code s}, as "len:hash" with the units in hex for short ones. */
+  public static String units(String s) {
+    if (s == null) return "null";
+    StringBuilder out = new StringBuilder();
+    out.append(s.length()).append(':').append(s.hashCode());
+    if (s.length() <= 32) {
+      for (int i = 0; i < s.length(); i++) out.append(' ').append(Integer.toHexString(s.charAt(i)));
+    }
+    return out.toString();
+  }
+
+  public static String fromUnits(int[] units) {
+    char[] chars = new char[units.length];
+    for (int i = 0; i < units.length; i++) chars[i] = (char) units[i];
+    return new String(chars);
+  }
+
+  public static String echo(String s) {
+    return s;
+  }
+
+  public static void fail(String message) {
+    throw new IllegalStateException(message);
+  }
+
+  public static Throwable unthrown(String message) {
+    return new UnsupportedOperationException(message);
+  }
+
+  /** An object whose only face is its toString(). */
+  public static Object plain(final String text) {
+    return new Object() {
+      @Override
+      public String toString() {
+        return text;
+      }
+    };
+  }
+
+  /** Java values of each kind the runtime converts to JavaScript. */
+  public static Object sample(String kind) {
+    switch (kind) {
+      case "boolean": return Boolean.TRUE;
+      case "integer": return Integer.valueOf(7);
+      case "long": return Long.valueOf(-9007199254740993L);
+      case "double": return Double.valueOf(2.5);
+      case "string": return "h\u00e9\ud83d\ude00";
+      case "array": return new Object[] {"a", Integer.valueOf(1), null, new Object[] {Boolean.FALSE}};
+      case "strings": return new String[] {"x", "y"};
+      case "map": {
+        java.util.Map<Object, Object> map = new java.util.TreeMap<>();
+        map.put("k", "v");
+        map.put("n", new Object[] {Double.valueOf(1.5)});
+        return map;
+      }
+      case "plain": return plain("plain text");
+      case "throwing": return throwingToString();
+      case "cyclic": {
+        Object[] cycle = new Object[1];
+        cycle[0] = cycle;
+        return cycle;
+      }
+      default: throw new IllegalArgumentException(kind);
+    }
+  }
+
+  public static Object throwingToString() {
+    return new Object() {
+      @Override
+      public String toString() {
+        throw new IllegalArgumentException("no text");
+      }
+    };
+  }
+}

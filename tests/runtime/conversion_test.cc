@@ -1,0 +1,322 @@
+// JavaScript <-> Java value conversions, checked on the side that receives.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Jni.h"
+#include "RuntimeTest.h"
+#include "titanium/TypeConverter.h"
+#include "titanium/V8Util.h"
+
+namespace titanium {
+namespace testing {
+namespace {
+
+using Units = std::vector<uint16_t>;
+
+struct StringCase {
+  const char* name;
+  Units units;
+};
+
+Units Repeat(const Units& pattern, size_t total) {
+  Units out;
+  while (out.size() < total) out.insert(out.end(), pattern.begin(), pattern.end());
+  out.resize(total);
+  return out;
+}
+
+std::vector<StringCase> StringCases() {
+  return {
+      {"empty", {}},
+      {"ascii", {'h', 'e', 'l', 'l', 'o'}},
+      {"latin1", {'c', 'a', 'f', 0xE9, ' ', 0xFF, 0x80}},
+      {"embedded NUL", {'a', 0, 'b'}},
+      {"only NUL", {0}},
+      {"BMP", {0x20AC, ' ', 0x4E2D, 0xFFFF}},
+      {"emoji", {0xD83D, 0xDE00, 'x'}},
+      {"lone high surrogate", {'a', 0xD800}},
+      {"lone low surrogate", {0xDC00, 'b'}},
+      {"reversed pair", {0xDC00, 0xD800}},
+      {"256 latin1", Repeat({0xE9}, 256)},
+      {"257 latin1", Repeat({0xE9}, 257)},
+      {"257 ascii", Repeat({'a', 'b', 'c'}, 257)},
+      {"100 KB ascii", Repeat({'a', 'b', 'c', 'd', 'e', 'f', 'g'}, 100 * 1024)},
+      {"100 KB mixed", Repeat({'a', 0xE9, 0xD83D, 0xDE00, 0x4E2D, 0xDC00, 0}, 100 * 1024)},
+  };
+}
+
+// The form of Probes.units(): "len:hash" and, for short strings, the units.
+std::string JavaDescription(const Units& units) {
+  int32_t hash = 0;
+  for (uint16_t unit : units) hash = static_cast<int32_t>(31u * static_cast<uint32_t>(hash) + unit);
+  std::string out = std::to_string(units.size()) + ":" + std::to_string(hash);
+  if (units.size() <= 32) {
+    char hex[8];
+    for (uint16_t unit : units) {
+      std::snprintf(hex, sizeof hex, " %x", unit);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+Units JsUnits(v8::Isolate* isolate, v8::Local<v8::Value> value) {
+  if (value.IsEmpty() || !value->IsString()) return {0xDEAD, 0xBEEF};
+  v8::Local<v8::String> string = value.As<v8::String>();
+  Units units(static_cast<size_t>(string->Length()));
+  string->Write(isolate, units.data(), 0, string->Length(), v8::String::NO_NULL_TERMINATION);
+  return units;
+}
+
+class ConversionTest : public RuntimeTest {
+ protected:
+  v8::Local<v8::String> JsString(const Units& units) {
+    return v8::String::NewFromTwoByte(isolate(), units.data(), v8::NewStringType::kNormal,
+                                      static_cast<int>(units.size()))
+        .ToLocalChecked();
+  }
+
+  LocalRef JavaStringFromUnits(const Units& units) {
+    LocalRef array = Own(env(), env()->NewIntArray(static_cast<jsize>(units.size())));
+    std::vector<jint> ints(units.begin(), units.end());
+    env()->SetIntArrayRegion(static_cast<jintArray>(array.get()), 0,
+                             static_cast<jsize>(ints.size()), ints.data());
+    return CallStatic(env(), "com/velmora/ti/test/Probes", "fromUnits", "([I)Ljava/lang/String;",
+                      array.get());
+  }
+
+  // What Java received when `source` was converted with jsValueToJavaObject.
+  std::string ToJava(const std::string& source) {
+    v8::HandleScope scope(isolate());
+    v8::Local<v8::Value> value = RunJS(source);
+    bool isNew = false;
+    jobject converted = TypeConverter::jsValueToJavaObject(isolate(), env(), value, &isNew);
+    EXPECT_EQ(isNew, converted != nullptr) << source;
+    EXPECT_FALSE(env()->ExceptionCheck());
+    std::string described = Describe(env(), converted);
+    if (isNew) env()->DeleteLocalRef(converted);
+    return described;
+  }
+};
+
+TEST_F(ConversionTest, StringsCrossExactlyBothWays) {
+  for (const StringCase& c : StringCases()) {
+    SCOPED_TRACE(c.name);
+    v8::HandleScope scope(isolate());
+    v8::Local<v8::String> js = JsString(c.units);
+
+    jstring java = TypeConverter::jsValueToJavaString(isolate(), env(), js);
+    ASSERT_NE(java, nullptr);
+    LocalRef seen = CallStatic(env(), "com/velmora/ti/test/Probes", "units",
+                               "(Ljava/lang/String;)Ljava/lang/String;", java);
+    EXPECT_EQ(Utf8(env(), seen.get()), JavaDescription(c.units));
+    env()->DeleteLocalRef(java);
+
+    LocalRef made = JavaStringFromUnits(c.units);
+    v8::Local<v8::Value> back =
+        TypeConverter::javaStringToJsString(isolate(), env(), static_cast<jstring>(made.get()));
+    EXPECT_EQ(JsUnits(isolate(), back), c.units);
+
+    EXPECT_FALSE(env()->ExceptionCheck());
+  }
+}
+
+TEST_F(ConversionTest, NullJavaStringIsJsNull) {
+  v8::HandleScope scope(isolate());
+  EXPECT_TRUE(TypeConverter::javaStringToJsString(isolate(), env(), nullptr)->IsNull());
+}
+
+TEST_F(ConversionTest, NonStringsConvertAsStringDoes) {
+  struct Case {
+    const char* source;
+    const char* java;
+  };
+  const Case cases[] = {
+      {"42", "String(42)"},
+      {"-0.5", "String(-0.5)"},
+      {"true", "String(true)"},
+      {"undefined", "String(undefined)"},
+      {"null", "String(null)"},
+      {"({})", "String([object Object])"},
+      {"[1, [2, 3]]", "String(1,2,3)"},
+      {"10n", "String(10)"},
+      {"({ toString() { return 'custom'; } })", "String(custom)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    v8::HandleScope scope(isolate());
+    jstring java = TypeConverter::jsValueToJavaString(isolate(), env(), RunJS(c.source));
+    EXPECT_EQ(Describe(env(), java), c.java);
+    env()->DeleteLocalRef(java);
+  }
+}
+
+TEST_F(ConversionTest, FailedStringConversionLeavesTheJsException) {
+  struct Case {
+    const char* source;
+    const char* thrown;
+  };
+  const Case cases[] = {
+      {"Symbol('s')", "TypeError: Cannot convert a Symbol value to a string"},
+      {"({ toString() { throw 'nope'; } })", "nope"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    v8::HandleScope scope(isolate());
+    v8::Local<v8::Value> value = RunJS(c.source);
+    v8::TryCatch tryCatch(isolate());
+    EXPECT_EQ(TypeConverter::jsValueToJavaString(isolate(), env(), value), nullptr);
+    EXPECT_EQ(Str(tryCatch.Exception()), c.thrown);
+    EXPECT_FALSE(env()->ExceptionCheck());
+  }
+}
+
+TEST_F(ConversionTest, JsValuesReachJavaAsTheirJavaKinds) {
+  struct Case {
+    const char* source;
+    const char* java;
+  };
+  const Case cases[] = {
+      {"null", "null"},
+      {"undefined", "null"},
+      {"true", "Boolean(true)"},
+      {"false", "Boolean(false)"},
+      {"1.5", "Double(1.5)"},
+      {"NaN", "Double(NaN)"},
+      {"'x\\u00e9'", "String(x\xC3\xA9)"},
+      {"[]", "[]"},
+      {"[1, 'a', [true, null]]", "[Double(1.0), String(a), [Boolean(true), null]]"},
+      {"({ b: 2, a: { c: 'd' } })", "HashMap{a=HashMap{c=String(d)}, b=Double(2.0)}"},
+      {"({ 1: 'one', [Symbol()]: 'skipped' })", "HashMap{1=String(one)}"},
+      {"(function f() {})", "KrollFunction"},
+      {"[() => 0]", "[KrollFunction]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(ToJava(c.source), c.java);
+  }
+}
+
+TEST_F(ConversionTest, HostileObjectsThrowInsteadOfConverting) {
+  struct Case {
+    const char* source;
+    const char* thrown;
+  };
+  const char kTooDeep[] = "RangeError: Value nested too deeply to convert between JavaScript and Java";
+  const Case cases[] = {
+      {"new Proxy({}, { ownKeys() { throw new Error('trap'); } })", "Error: trap"},
+      {"({ get a() { throw 'getter'; } })", "getter"},
+      {"[1, { get b() { throw 'deep getter'; } }]", "deep getter"},
+      {"(() => { const a = []; a.push(a); return a; })()", kTooDeep},
+      {"(() => { const o = {}; o.self = o; return o; })()", kTooDeep},
+      {"(() => { let v = 0; for (let i = 0; i < 1000; i++) v = [v]; return v; })()", kTooDeep},
+      {"Symbol('s')", "TypeError: Cannot convert a Symbol value to a string"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    v8::HandleScope scope(isolate());
+    v8::Local<v8::Value> value = RunJS(c.source);
+    v8::TryCatch tryCatch(isolate());
+    bool isNew = true;
+    EXPECT_EQ(TypeConverter::jsValueToJavaObject(isolate(), env(), value, &isNew), nullptr);
+    EXPECT_FALSE(isNew);
+    EXPECT_EQ(Str(tryCatch.Exception()), c.thrown);
+    EXPECT_FALSE(env()->ExceptionCheck());
+  }
+}
+
+TEST_F(ConversionTest, JavaValuesReachJsAsTheirJsKinds) {
+  struct Case {
+    const char* kind;
+    const char* json;  // JSON.stringify of the result, or its String() for non-JSON
+  };
+  const Case cases[] = {
+      {"boolean", "true"},
+      {"integer", "7"},
+      {"long", "-9007199254740992"},
+      {"double", "2.5"},
+      {"string", "\"h\xC3\xA9\xF0\x9F\x98\x80\""},
+      {"array", "[\"a\",1,null,[false]]"},
+      {"strings", "[\"x\",\"y\"]"},
+      {"map", "{\"k\":\"v\",\"n\":[1.5]}"},
+      {"plain", "\"plain text\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    v8::HandleScope scope(isolate());
+    LocalRef kind = Own(env(), env()->NewStringUTF(c.kind));
+    LocalRef sample = CallStatic(env(), "com/velmora/ti/test/Probes", "sample",
+                                 "(Ljava/lang/String;)Ljava/lang/Object;", kind.get());
+    SetGlobal("value", TypeConverter::javaObjectToJsValue(isolate(), env(), sample.get()));
+    EXPECT_EQ(Str(RunJS("JSON.stringify(value)")), c.json);
+  }
+  v8::HandleScope scope(isolate());
+  EXPECT_TRUE(TypeConverter::javaObjectToJsValue(isolate(), env(), nullptr)->IsNull());
+}
+
+TEST_F(ConversionTest, FailingJavaValuesThrowInJs) {
+  struct Case {
+    const char* kind;
+    const char* thrown;
+  };
+  const Case cases[] = {
+      {"throwing", "Error: java.lang.IllegalArgumentException: no text"},
+      {"cyclic", "RangeError: Value nested too deeply to convert between JavaScript and Java"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    v8::HandleScope scope(isolate());
+    LocalRef kind = Own(env(), env()->NewStringUTF(c.kind));
+    LocalRef sample = CallStatic(env(), "com/velmora/ti/test/Probes", "sample",
+                                 "(Ljava/lang/String;)Ljava/lang/Object;", kind.get());
+    v8::TryCatch tryCatch(isolate());
+    EXPECT_TRUE(TypeConverter::javaObjectToJsValue(isolate(), env(), sample.get()).IsEmpty());
+    EXPECT_EQ(Str(tryCatch.Exception()), c.thrown);
+    EXPECT_FALSE(env()->ExceptionCheck());
+  }
+}
+
+TEST_F(ConversionTest, IsNaNFollowsTheGlobalIsNaN) {
+  struct Case {
+    const char* source;
+    bool nan;
+  };
+  const Case cases[] = {
+      {"NaN", true},
+      {"undefined", true},
+      {"'abc'", true},
+      {"({})", true},
+      {"[1, 2]", true},
+      {"'12'", false},
+      {"''", false},
+      {"null", false},
+      {"[]", false},
+      {"true", false},
+      {"-Infinity", false},
+      {"({ valueOf() { return 3; } })", false},
+      {"Symbol()", false},
+      {"({ valueOf() { throw 'x'; } })", false},
+      {"10n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    v8::HandleScope scope(isolate());
+    v8::Local<v8::Value> value = RunJS(c.source);
+    v8::TryCatch tryCatch(isolate());
+    EXPECT_EQ(V8Util::isNaN(isolate(), value), c.nan);
+    EXPECT_FALSE(tryCatch.HasCaught());
+  }
+}
+
+TEST_F(ConversionTest, IcuDataIsBuiltIn) {
+  EXPECT_EQ(Str(RunJS("new Intl.NumberFormat('de-DE').format(1234.5)")), "1.234,5");
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace titanium

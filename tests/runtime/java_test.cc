@@ -1,0 +1,105 @@
+// The runtime's JNI services: Java exceptions as JavaScript Errors, the
+// class cache and the environment of foreign threads.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "Jni.h"
+#include "RuntimeTest.h"
+#include "titanium/JNIUtil.h"
+#include "titanium/JSException.h"
+
+namespace titanium {
+namespace testing {
+namespace {
+
+constexpr char kProbes[] = "com/velmora/ti/test/Probes";
+
+class JavaTest : public RuntimeTest {
+ protected:
+  // Runs fromJavaException and exposes what it threw as the global `error`.
+  void Translate(jthrowable throwable) {
+    v8::HandleScope scope(isolate());
+    v8::TryCatch tryCatch(isolate());
+    JSException::fromJavaException(isolate(), throwable);
+    EXPECT_TRUE(tryCatch.HasCaught());
+    EXPECT_FALSE(env()->ExceptionCheck()) << "the Java exception is still pending";
+    SetGlobal("error", tryCatch.Exception());
+  }
+};
+
+TEST_F(JavaTest, PendingJavaExceptionBecomesAnErrorAndIsCleared) {
+  LocalRef message = Own(env(), env()->NewStringUTF("boom"));
+  jclass probes = JavaClass(kProbes);
+  env()->CallStaticVoidMethod(probes, env()->GetStaticMethodID(probes, "fail", "(Ljava/lang/String;)V"),
+                              message.get());
+  ASSERT_TRUE(env()->ExceptionCheck());
+  Translate(nullptr);
+  EXPECT_EQ(Str(RunJS("error instanceof Error")), "true");
+  EXPECT_EQ(Str(RunJS("error.message")), "java.lang.IllegalStateException: boom");
+  EXPECT_EQ(Str(RunJS("error.javaClass")), "java.lang.IllegalStateException");
+  EXPECT_EQ(Str(RunJS("error.nativeStack.split('\\n')[1].trim()")).rfind(
+                "at com.velmora.ti.test.Probes.fail(Probes.java:", 0),
+            0u);
+}
+
+TEST_F(JavaTest, GivenThrowableBecomesAnError) {
+  LocalRef message = Own(env(), env()->NewStringUTF("not thrown \xC3\xA9"));
+  LocalRef throwable = CallStatic(env(), kProbes, "unthrown",
+                                  "(Ljava/lang/String;)Ljava/lang/Throwable;", message.get());
+  Translate(static_cast<jthrowable>(throwable.get()));
+  EXPECT_EQ(Str(RunJS("error.message")),
+            "java.lang.UnsupportedOperationException: not thrown \xC3\xA9");
+  EXPECT_EQ(Str(RunJS("error.javaClass")), "java.lang.UnsupportedOperationException");
+  EXPECT_EQ(Str(RunJS("typeof error.nativeStack")), "string");
+}
+
+TEST_F(JavaTest, NothingPendingGivesAnUnknownJavaException) {
+  Translate(nullptr);
+  EXPECT_EQ(Str(RunJS("String(error)")), "Error: Unknown Java exception");
+}
+
+TEST_F(JavaTest, FindClassKeepsOneGlobalReferencePerClass) {
+  const char* names[] = {"com/velmora/ti/test/ProbeProxy", "java/util/ArrayList"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const long before = host::Stats::globalReferences();
+    jclass first = JNIUtil::findClass(name);
+    ASSERT_NE(first, nullptr);
+    const long afterFirst = host::Stats::globalReferences();
+    EXPECT_LE(afterFirst, before + 1);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(JNIUtil::findClass(name), first);
+    EXPECT_EQ(host::Stats::globalReferences(), afterFirst);
+    EXPECT_EQ(env()->GetObjectRefType(first), JNIGlobalRefType);
+  }
+}
+
+TEST_F(JavaTest, MissingClassIsNullWithNothingPending) {
+  const long before = host::Stats::globalReferences();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(JNIUtil::findClass("com/velmora/ti/NoSuchClass"), nullptr);
+    EXPECT_FALSE(env()->ExceptionCheck());
+  }
+  EXPECT_EQ(host::Stats::globalReferences(), before);
+}
+
+TEST_F(JavaTest, ForeignThreadsGetTheirOwnEnvironment) {
+  EXPECT_EQ(JNIScope::current, env());
+  EXPECT_EQ(JNIUtil::getJNIEnv(), env());
+  JNIEnv* foreign = nullptr;
+  bool foundClass = false;
+  std::thread thread([&] {
+    foreign = JNIUtil::getJNIEnv();
+    foundClass = foreign != nullptr && JNIUtil::findClass("java/util/HashMap") != nullptr;
+  });
+  thread.join();
+  EXPECT_NE(foreign, nullptr);
+  EXPECT_NE(foreign, env());
+  EXPECT_TRUE(foundClass);
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace titanium

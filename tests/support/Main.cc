@@ -1,0 +1,50 @@
+// main() of every test executable: V8 and the JVM start once per process,
+// before the first test, and stop after the last.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "titanium/host/Runtime.h"
+
+namespace titanium {
+namespace testing {
+
+// Written by ti_add_gtest into each executable.
+extern const char* const kTestClassPath;
+extern const char* const kTestLibraryPath;
+
+namespace {
+
+class ProcessEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    host::ProcessOptions options;
+    std::stringstream entries(kTestClassPath);
+    for (std::string entry; std::getline(entries, entry, ':');) {
+      if (!entry.empty()) options.classPath.push_back(entry);
+    }
+    options.libraryPath = kTestLibraryPath;
+    options.jvmOptions = {"-Xcheck:jni"};
+    std::string error;
+    if (!host::Process::start(options, &error)) {
+      std::fprintf(stderr, "cannot start V8 and the JVM: %s\n", error.c_str());
+      std::exit(1);
+    }
+  }
+  void TearDown() override { host::Process::shutdown(); }
+};
+
+}  // namespace
+}  // namespace testing
+}  // namespace titanium
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleMock(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new titanium::testing::ProcessEnvironment);
+  return RUN_ALL_TESTS();
+}
