@@ -97,9 +97,16 @@ bool requireModule(Runtime& runtime, v8::Local<v8::Value>* module,
   v8::Isolate* isolate = runtime.isolate();
   v8::TryCatch tryCatch(isolate);
   if (runtime.requireModule(kModuleId).ToLocal(module)) return true;
-  std::string where;
+  // A binding that fails is reported by the runtime as it happens, and the
+  // bootstrap script only trips over the missing object afterwards: the
+  // report names the cause.
+  std::string cause;
+  if (!takeUncaughtReport(&cause)) {
+    std::string where;
+    cause = describeException(isolate, runtime.context(), tryCatch, &where);
+  }
   *error = std::string("the module ") + kModuleId + " cannot be required: " +
-           describeException(isolate, runtime.context(), tryCatch, &where);
+           cause;
   return false;
 }
 
