@@ -12,7 +12,7 @@ constexpr char kLibraryName[] = "libcom.velmora.ti.datacapture.core.so";
 
 // Each bundled jar as the build placed it, absolute and relative to the
 // folder of the executable. The relative form wins, so that a build tree that
-// was moved as a whole still uses its own jars.
+// was moved as a whole still uses its own files.
 struct BundledJar {
   const char* description;
   const char* absolute;
@@ -49,10 +49,21 @@ bool locateHostPaths(HostPaths* paths, std::string* error) {
     *error = "cannot tell where the ti-host executable is (/proc/self/exe).";
     return false;
   }
-  paths->libraryDir = binDir + "/" + TI_HOST_LIBRARY_DIR_FROM_BIN;
-  if (!isFile(paths->libraryDir + "/" + kLibraryName)) {
+  // The library the same way: next to the executable first, then where the
+  // build put it.
+  const std::string libraryDirs[] = {binDir + "/" + TI_HOST_LIBRARY_DIR_FROM_BIN,
+                                     TI_HOST_LIBRARY_DIR};
+  paths->libraryDir.clear();
+  for (const std::string& dir : libraryDirs) {
+    if (isFile(dir + "/" + kLibraryName)) {
+      paths->libraryDir = dir;
+      break;
+    }
+  }
+  if (paths->libraryDir.empty()) {
     *error = std::string("the module library ") + kLibraryName +
-             " is missing from " + paths->libraryDir + ".";
+             " is missing from both " + libraryDirs[0] + " and " +
+             libraryDirs[1] + ".";
     return false;
   }
   paths->jars.clear();
