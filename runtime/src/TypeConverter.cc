@@ -21,27 +21,28 @@ namespace internal = host::internal;
 
 namespace {
 
-constexpr int kStackUnits = 256;
+// The JSON texts modules pass fit the stack; longer strings use the heap.
+constexpr int kStackUnits = 2048;
 
-// Scratch UTF-16 units for one conversion: the stack up to kStackUnits, the
-// heap beyond. data() is null when the heap refused.
-class UnitBuffer {
+// Scratch space for one conversion: the stack up to kStackUnits (plus a
+// terminator), the heap beyond. data() is null when the heap refused.
+template <typename T>
+class Scratch {
  public:
-  explicit UnitBuffer(int units) {
+  explicit Scratch(int units) {
     if (units <= kStackUnits) {
       data_ = stack_;
     } else {
-      heap_.reset(new (std::nothrow) jchar[static_cast<size_t>(units)]);
+      heap_.reset(new (std::nothrow) T[static_cast<size_t>(units) + 1]);
       data_ = heap_.get();
     }
   }
-  jchar* data() { return data_; }
-  std::uint8_t* bytes() { return reinterpret_cast<std::uint8_t*>(data_); }
+  T* data() { return data_; }
 
  private:
-  jchar stack_[kStackUnits];
-  std::unique_ptr<jchar[]> heap_;
-  jchar* data_ = nullptr;
+  T stack_[kStackUnits + 1];
+  std::unique_ptr<T[]> heap_;
+  T* data_ = nullptr;
 };
 
 void throwRangeError(v8::Isolate* isolate, const char* message) {
@@ -49,48 +50,11 @@ void throwRangeError(v8::Isolate* isolate, const char* message) {
       v8::String::NewFromUtf8(isolate, message).ToLocalChecked()));
 }
 
-jstring toJavaString(v8::Isolate* isolate, JNIEnv* env, v8::Local<v8::String> string) {
-  const int length = string->Length();
-  if (length == 0) {
-    jstring empty = env->NewStringUTF("");
-    if (empty == nullptr) internal::translatePendingJavaException(isolate, env);
-    return empty;
-  }
-  UnitBuffer buffer(length);
-  if (buffer.data() == nullptr) {
-    throwRangeError(isolate, "Out of memory converting a string for Java");
-    return nullptr;
-  }
+void throwOutOfMemory(v8::Isolate* isolate) {
+  throwRangeError(isolate, "Out of memory converting a string between JavaScript and Java");
+}
 
-  jstring result;
-  if (string->IsOneByte()) {
-    std::uint8_t* bytes = buffer.bytes();
-    string->WriteOneByte(isolate, bytes, 0, length, v8::String::NO_NULL_TERMINATION);
-    bool ascii = true;
-    for (int i = 0; i < length; ++i) {
-      // Modified UTF-8 equals the bytes only for 0x01..0x7F.
-      if (static_cast<unsigned>(bytes[i] - 1) >= 0x7F) {
-        ascii = false;
-        break;
-      }
-    }
-    if (ascii) {
-      bytes[length] = 0;  // room: the buffer holds 2 * length bytes
-      result = env->NewStringUTF(reinterpret_cast<const char*>(bytes));
-    } else {
-      // Widen in place from the end: unit i lands at bytes 2i and 2i+1, both
-      // past every byte still to be read.
-      for (int i = length - 1; i >= 0; --i) {
-        const jchar unit = bytes[i];
-        buffer.data()[i] = unit;
-      }
-      result = env->NewString(buffer.data(), length);
-    }
-  } else {
-    string->Write(isolate, reinterpret_cast<std::uint16_t*>(buffer.data()), 0, length,
-                  v8::String::NO_NULL_TERMINATION);
-    result = env->NewString(buffer.data(), length);
-  }
+jstring checkedJavaString(v8::Isolate* isolate, JNIEnv* env, jstring result) {
   if (result == nullptr || env->ExceptionCheck()) {
     if (result != nullptr) env->DeleteLocalRef(result);
     internal::translatePendingJavaException(isolate, env);
@@ -99,35 +63,68 @@ jstring toJavaString(v8::Isolate* isolate, JNIEnv* env, v8::Local<v8::String> st
   return result;
 }
 
+jstring toJavaString(v8::Isolate* isolate, JNIEnv* env, v8::Local<v8::String> string) {
+  const int length = string->Length();
+  if (string->IsOneByte()) {
+    Scratch<std::uint8_t> bytes(length);
+    if (bytes.data() == nullptr) {
+      throwOutOfMemory(isolate);
+      return nullptr;
+    }
+    string->WriteOneByte(isolate, bytes.data(), 0, length, v8::String::NO_NULL_TERMINATION);
+    // Modified UTF-8 equals the bytes only for 0x01..0x7F. No early exit:
+    // the loop stays vectorizable.
+    std::uint8_t outside = 0;
+    for (int i = 0; i < length; ++i) {
+      outside |= static_cast<std::uint8_t>(static_cast<std::uint8_t>(bytes.data()[i] - 1) >= 0x7F);
+    }
+    if (outside == 0) {
+      bytes.data()[length] = 0;
+      return checkedJavaString(
+          isolate, env, env->NewStringUTF(reinterpret_cast<const char*>(bytes.data())));
+    }
+    Scratch<jchar> units(length);
+    if (units.data() == nullptr) {
+      throwOutOfMemory(isolate);
+      return nullptr;
+    }
+    for (int i = 0; i < length; ++i) units.data()[i] = bytes.data()[i];
+    return checkedJavaString(isolate, env, env->NewString(units.data(), length));
+  }
+  Scratch<jchar> units(length);
+  if (units.data() == nullptr) {
+    throwOutOfMemory(isolate);
+    return nullptr;
+  }
+  string->Write(isolate, reinterpret_cast<std::uint16_t*>(units.data()), 0, length,
+                v8::String::NO_NULL_TERMINATION);
+  return checkedJavaString(isolate, env, env->NewString(units.data(), length));
+}
+
 v8::Local<v8::Value> toJsString(v8::Isolate* isolate, JNIEnv* env, jstring string) {
   const jsize length = env->GetStringLength(string);
   if (length == 0) return v8::String::Empty(isolate);
-  UnitBuffer buffer(length);
-  if (buffer.data() == nullptr) {
-    throwRangeError(isolate, "Out of memory converting a Java string");
+  Scratch<jchar> units(length);
+  if (units.data() == nullptr) {
+    throwOutOfMemory(isolate);
     return v8::Local<v8::Value>();
   }
-  env->GetStringRegion(string, 0, length, buffer.data());
+  env->GetStringRegion(string, 0, length, units.data());
 
-  bool oneByte = true;
-  const jchar* units = buffer.data();
-  for (jsize i = 0; i < length; ++i) {
-    if (units[i] > 0xFF) {
-      oneByte = false;
-      break;
-    }
-  }
+  jchar seen = 0;
+  for (jsize i = 0; i < length; ++i) seen |= units.data()[i];
   v8::MaybeLocal<v8::String> result;
-  if (oneByte) {
-    // Narrow in place from the start: byte i is written below unit i+1.
-    std::uint8_t* bytes = buffer.bytes();
-    for (jsize i = 0; i < length; ++i) {
-      const auto byte = static_cast<std::uint8_t>(buffer.data()[i]);
-      bytes[i] = byte;
+  if (seen < 0x100) {
+    Scratch<std::uint8_t> bytes(length);
+    if (bytes.data() == nullptr) {
+      throwOutOfMemory(isolate);
+      return v8::Local<v8::Value>();
     }
-    result = v8::String::NewFromOneByte(isolate, bytes, v8::NewStringType::kNormal, length);
+    for (jsize i = 0; i < length; ++i) bytes.data()[i] = static_cast<std::uint8_t>(units.data()[i]);
+    result = v8::String::NewFromOneByte(isolate, bytes.data(), v8::NewStringType::kNormal, length);
   } else {
-    result = v8::String::NewFromTwoByte(isolate, reinterpret_cast<const std::uint16_t*>(units),
+    result = v8::String::NewFromTwoByte(isolate,
+                                        reinterpret_cast<const std::uint16_t*>(units.data()),
                                         v8::NewStringType::kNormal, length);
   }
   v8::Local<v8::String> made;

@@ -42,9 +42,9 @@ std::vector<StringCase> StringCases() {
       {"lone high surrogate", {'a', 0xD800}},
       {"lone low surrogate", {0xDC00, 'b'}},
       {"reversed pair", {0xDC00, 0xD800}},
-      {"256 latin1", Repeat({0xE9}, 256)},
-      {"257 latin1", Repeat({0xE9}, 257)},
-      {"257 ascii", Repeat({'a', 'b', 'c'}, 257)},
+      {"2048 latin1", Repeat({0xE9}, 2048)},
+      {"2049 latin1", Repeat({0xE9}, 2049)},
+      {"2049 ascii", Repeat({'a', 'b', 'c'}, 2049)},
       {"100 KB ascii", Repeat({'a', 'b', 'c', 'd', 'e', 'f', 'g'}, 100 * 1024)},
       {"100 KB mixed", Repeat({'a', 0xE9, 0xD83D, 0xDE00, 0x4E2D, 0xDC00, 0}, 100 * 1024)},
   };
