@@ -42,13 +42,14 @@ void TiModule_bindBootstrap(v8::Local<v8::Object> exports,
     static_cast<void>(exports->Set(context, bootstrapName, script));
   }
 
-  v8::Local<v8::FunctionTemplate> getBindingTemplate =
-      v8::FunctionTemplate::New(isolate, TiModule_getBinding);
+  // A new function on every call. Made without a template of its own: V8
+  // keeps every template's function for the life of the context, and the
+  // bootstrap binding is bound anew after each dispose.
   v8::Local<v8::String> getBindingName =
       v8::String::NewFromUtf8(isolate, "getBinding", v8::NewStringType::kNormal)
           .ToLocalChecked();
   v8::Local<v8::Function> getBinding =
-      getBindingTemplate->GetFunction(context).ToLocalChecked();
+      v8::Function::New(context, TiModule_getBinding).ToLocalChecked();
   static_cast<void>(exports->Set(context, getBindingName, getBinding));
 }
 

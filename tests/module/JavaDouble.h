@@ -1,0 +1,43 @@
+// Steering and reading the Java test doubles of the module and view classes
+// (tests/module/java) from C++, through JNI.
+#pragma once
+
+#include <jni.h>
+
+#include <string>
+
+namespace titanium {
+namespace testing {
+
+class JavaDouble {
+ public:
+  explicit JavaDouble(JNIEnv* env) : env_(env) {}
+
+  // The module double: "answer", "null", "throw" or "callback".
+  void reset() { callStaticVoid("reset", "()V"); }
+  void setMode(const char* mode);
+  // The calls recorded since the last take, one per line, e.g.
+  //   getViewPointForFramePoint#1("{}", KrollFunction)
+  std::string takeCalls();
+  int modulesCreated() { return callStaticInt(kModule, "created"); }
+  int viewsCreated() { return callStaticInt(kView, "created"); }
+  // The module double calls the last callback it received with `value`;
+  // yields String(result).
+  std::string callLastCallback(const char* value);
+
+ private:
+  static constexpr const char* kModule =
+      "com/velmora/ti/datacapture/core/VelmoraTitaniumDataCaptureCoreModule";
+  static constexpr const char* kView =
+      "com/velmora/ti/datacapture/core/ui/TitaniumDataCaptureViewProxy";
+
+  jclass moduleClass();
+  void callStaticVoid(const char* name, const char* signature);
+  int callStaticInt(const char* className, const char* name);
+  std::string toUtf8(jstring string);
+
+  JNIEnv* env_;
+};
+
+}  // namespace testing
+}  // namespace titanium
