@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -288,8 +289,14 @@ namespace {
 
 void nativeBinding(const v8::FunctionCallbackInfo<v8::Value>& info) {
   auto* runtime = static_cast<Runtime*>(info.Data().As<v8::External>()->Value());
-  v8::String::Utf8Value name(info.GetIsolate(), info[0]);
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::String::Utf8Value name(isolate, info[0]);
   if (*name == nullptr) return;
+  // "a\0b" must not bind "a".
+  if (std::strlen(*name) != static_cast<size_t>(name.length())) {
+    throwError(isolate, "No such binding: a binding name has no NUL inside");
+    return;
+  }
   v8::Local<v8::Object> exports;
   if (runtime->binding(*name).ToLocal(&exports)) info.GetReturnValue().Set(exports);
 }

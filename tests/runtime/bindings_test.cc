@@ -113,6 +113,9 @@ TEST_F(BindingsTest, RecordsComeBeforeLookups) {
 
 TEST_F(BindingsTest, UnknownNamesThrow) {
   EXPECT_EQ(ThrownString("kroll.binding('test.unknown')"), "Error: No such binding: test.unknown");
+  EXPECT_EQ(ThrownString("kroll.binding('test.first\\0tail')"),
+            "Error: No such binding: a binding name has no NUL inside");
+  EXPECT_TRUE(gEvents.empty());
   EXPECT_EQ(ThrownString("kroll.NativeModule.require('nope')"),
             "Error: No such native module: nope");
 }
