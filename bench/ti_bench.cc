@@ -368,8 +368,8 @@ Value emptyExpect(Fold fold) {
   return Value::kNone;
 }
 
-void addPair(const std::string& name, const std::string& bridgeCall,
-             const std::string& floorCall, Fold fold, Value argument, Value expect) {
+Group* addPair(const std::string& name, const std::string& bridgeCall,
+               const std::string& floorCall, Fold fold, Value argument, Value expect) {
   Group* group = addGroup(name, kCallsPerLoop);
   group->pair = true;
   group->baseline = 0;
@@ -381,6 +381,7 @@ void addPair(const std::string& name, const std::string& bridgeCall,
                                                  argument, expect)});
   group->sides.push_back(Side{"floor", makeLoop(name + " floor", floorCall, fold,
                                                 argument, expect)});
+  return group;
 }
 
 // --- direct C++ calls: the binding lookup ----------------------------------------
@@ -838,8 +839,16 @@ void registerAll() {
           Value::kDefaults);
   addPair("dataCaptureVersion (getter)", "m.dataCaptureVersion", "m.floor_dataCaptureVersion",
           Fold::kLength, Value::kNone, Value::kVersion);
-  addPair("selectZoomLevel(1.5)", "m.selectZoomLevel(1.5)", "m.floor_selectZoomLevel(1.5)",
-          Fold::kNumber, Value::kNone, Value::kZoom);
+  Group* zoom = addPair("selectZoomLevel(1.5)", "m.selectZoomLevel(1.5)",
+                        "m.floor_selectZoomLevel(1.5)", Fold::kNumber, Value::kNone,
+                        Value::kZoom);
+  for (const char* variant : {"todaysChecks", "fastPath"}) {
+    const std::string call = std::string("m.prototype_selectZoomLevel_") + variant + "(1.5)";
+    zoom->sides.push_back(Side{std::string("floor + ") +
+                                   (variant[0] == 't' ? "the module's number checks today"
+                                                      : "number checks with an IsNumber fast path"),
+                               makeLoop(call, call, Fold::kNumber, Value::kNone, Value::kZoom)});
+  }
   addPair("getBinding(cached name)", "b.getBinding(name)", "b.floor_getBinding(name)",
           Fold::kSame, Value::kNone, Value::kExports);
   addLookupPair("module class name", kModuleBindingName);
@@ -882,6 +891,16 @@ void printSummary() {
     std::printf("| %s, %s for comparison | %s | | | %s | | |\n", group->name.c_str(),
                 other.label.c_str(), format(other.ns, "%.1f").c_str(),
                 format(other.allocsPerCall, "%.3f").c_str());
+  }
+  for (const auto& group : groups) {
+    if (!group->pair || group->baseline < 0) continue;
+    for (size_t s = 3; s < group->sides.size(); ++s) {
+      const Side& other = group->sides[s];
+      std::printf("| %s, prototype: %s | %s | | %s | %s | | |\n", group->name.c_str(),
+                  other.label.c_str(), format(other.ns, "%.1f").c_str(),
+                  format(other.ns / group->sides[2].ns, "%.2f").c_str(),
+                  format(other.allocsPerCall, "%.3f").c_str());
+    }
   }
   std::printf("\nEmpty loops (ns per iteration, subtracted above):");
   for (const auto& group : groups) {
