@@ -46,11 +46,7 @@ extern BindEntry bootstrapBinding;
 }  // namespace bindings
 }  // namespace titanium
 
-namespace com {
-namespace velmora {
-namespace ti {
-namespace datacapture {
-namespace core {
+namespace com::velmora::ti::datacapture::core {
 
 inline constexpr char kModuleId[] = "com.velmora.ti.datacapture.core";
 inline constexpr char kModuleBindingName[] =
@@ -58,8 +54,4 @@ inline constexpr char kModuleBindingName[] =
 inline constexpr char kViewBindingName[] =
     "com.velmora.ti.datacapture.core.ui.TitaniumDataCaptureViewProxy";
 
-}  // namespace core
-}  // namespace datacapture
-}  // namespace ti
-}  // namespace velmora
-}  // namespace com
+}  // namespace com::velmora::ti::datacapture::core

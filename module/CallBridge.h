@@ -25,11 +25,7 @@
 #include "titanium/TypeConverter.h"
 #include "titanium/V8Util.h"
 
-namespace com {
-namespace velmora {
-namespace ti {
-namespace datacapture {
-namespace core {
+namespace com::velmora::ti::datacapture::core {
 namespace bridge {
 
 constexpr char kTag[] = "VelmoraTitaniumDataCaptureCoreModule";
@@ -291,8 +287,4 @@ void call(const Info& info, const MemberSpec& member, jmethodID& methodId) {
 }
 
 }  // namespace bridge
-}  // namespace core
-}  // namespace datacapture
-}  // namespace ti
-}  // namespace velmora
-}  // namespace com
+}  // namespace com::velmora::ti::datacapture::core

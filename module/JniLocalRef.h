@@ -6,11 +6,7 @@
 
 #include <utility>
 
-namespace com {
-namespace velmora {
-namespace ti {
-namespace datacapture {
-namespace core {
+namespace com::velmora::ti::datacapture::core {
 
 template <typename T = jobject>
 class JniLocalRef {
@@ -46,8 +42,4 @@ class JniLocalRef {
   T ref_ = nullptr;
 };
 
-}  // namespace core
-}  // namespace datacapture
-}  // namespace ti
-}  // namespace velmora
-}  // namespace com
+}  // namespace com::velmora::ti::datacapture::core

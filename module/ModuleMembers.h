@@ -9,11 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace com {
-namespace velmora {
-namespace ti {
-namespace datacapture {
-namespace core {
+namespace com::velmora::ti::datacapture::core {
 
 // How a JavaScript argument becomes a Java argument.
 enum class ArgKind : std::uint8_t {
@@ -59,8 +55,4 @@ enum MemberIndex : std::size_t {
   kMemberCount
 };
 
-}  // namespace core
-}  // namespace datacapture
-}  // namespace ti
-}  // namespace velmora
-}  // namespace com
+}  // namespace com::velmora::ti::datacapture::core

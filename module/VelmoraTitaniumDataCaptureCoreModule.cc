@@ -3,14 +3,11 @@
 #include "AndroidLog.h"
 #include "module/CallBridge.h"
 #include "module/ModuleMembers.h"
+#include "module/ProxyClassTemplate.h"
 #include "titanium/JNIUtil.h"
 #include "titanium/V8Util.h"
 
-namespace com {
-namespace velmora {
-namespace ti {
-namespace datacapture {
-namespace core {
+namespace com::velmora::ti::datacapture::core {
 
 namespace {
 
@@ -69,10 +66,6 @@ inline void forward(const Info& info) {
   bridge::call(info, kMembers[I], methodIds[I]);
 }
 
-void logError(const char* text) {
-  __android_log_print(ANDROID_LOG_ERROR, bridge::kTag, "%s", text);
-}
-
 }  // namespace
 
 [[clang::no_destroy]] v8::Persistent<v8::FunctionTemplate> Module::proxyTemplate;
@@ -84,44 +77,18 @@ v8::Local<v8::FunctionTemplate> Module::getProxyTemplate(v8::Isolate* isolate) {
     return v8::Local<v8::FunctionTemplate>::New(isolate, proxyTemplate);
   }
 
-  javaClass = titanium::JNIUtil::findClass(kJavaClassName);
-  if (javaClass == nullptr) {
-    logError("Couldn't find Java class "
-             "com/velmora/ti/datacapture/core/VelmoraTitaniumDataCaptureCoreModule");
-    return v8::Local<v8::FunctionTemplate>();
-  }
-
   v8::EscapableHandleScope scope(isolate);
-  v8::Local<v8::String> className =
-      v8::String::NewFromUtf8(isolate, kClassName, v8::NewStringType::kInternalized)
-          .ToLocalChecked();
-  v8::Local<v8::FunctionTemplate> base =
-      titanium::KrollModule::getProxyTemplate(isolate);
-  v8::Local<v8::FunctionTemplate> t = titanium::Proxy::inheritProxyTemplate(
-      isolate, base, javaClass, className, v8::Local<v8::Function>());
-  if (t.IsEmpty()) {
-    logError("Couldn't derive the VelmoraTitaniumDataCaptureCore template from "
-             "the runtime's module template");
-    return v8::Local<v8::FunctionTemplate>();
-  }
-  proxyTemplate.Reset(isolate, t);
-
-  t->Set(v8::Local<v8::String>::New(isolate, titanium::Proxy::inheritSymbol),
-         v8::FunctionTemplate::New(isolate, titanium::Proxy::inherit<Module>),
-         v8::None);
+  v8::Local<v8::FunctionTemplate> t = deriveProxyTemplate<Module>(
+      isolate, kJavaClassName, kClassName, titanium::KrollModule::getProxyTemplate,
+      bridge::kTag);
+  if (t.IsEmpty()) return v8::Local<v8::FunctionTemplate>();
 
   for (const MemberSpec& member : kMembers) {
     if (member.callback != nullptr) {
       titanium::SetProtoMethod(isolate, t, member.jsName, member.callback);
     }
   }
-
-  v8::Local<v8::ObjectTemplate> instanceTemplate = t->InstanceTemplate();
-  instanceTemplate->SetHandler(v8::IndexedPropertyHandlerConfiguration(
-      titanium::Proxy::getIndexedProperty, titanium::Proxy::setIndexedProperty,
-      nullptr, nullptr, nullptr, v8::Local<v8::Value>(),
-      v8::PropertyHandlerFlags::kNone));
-  instanceTemplate->SetAccessor(
+  t->InstanceTemplate()->SetAccessor(
       v8::String::NewFromUtf8(isolate, kMembers[kDataCaptureVersion].jsName,
                               v8::NewStringType::kInternalized)
           .ToLocalChecked(),
@@ -221,8 +188,4 @@ void Module::getter_dataCaptureVersion(
   forward<kDataCaptureVersion>(info);
 }
 
-}  // namespace core
-}  // namespace datacapture
-}  // namespace ti
-}  // namespace velmora
-}  // namespace com
+}  // namespace com::velmora::ti::datacapture::core

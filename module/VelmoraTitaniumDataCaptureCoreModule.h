@@ -10,11 +10,7 @@
 #include "bootstrap/ModuleExport.h"
 #include "titanium/Proxy.h"
 
-namespace com {
-namespace velmora {
-namespace ti {
-namespace datacapture {
-namespace core {
+namespace com::velmora::ti::datacapture::core {
 
 class TI_MODULE_EXPORT VelmoraTitaniumDataCaptureCoreModule
     : public titanium::Proxy {
@@ -61,8 +57,4 @@ class TI_MODULE_EXPORT VelmoraTitaniumDataCaptureCoreModule
       const v8::PropertyCallbackInfo<v8::Value>& info);
 };
 
-}  // namespace core
-}  // namespace datacapture
-}  // namespace ti
-}  // namespace velmora
-}  // namespace com
+}  // namespace com::velmora::ti::datacapture::core

@@ -1,15 +1,10 @@
 #include "ui/TitaniumDataCaptureViewProxy.h"
 
-#include "AndroidLog.h"
+#include "module/ProxyClassTemplate.h"
 #include "titanium/JNIUtil.h"
 #include "titanium/V8Util.h"
 
-namespace com {
-namespace velmora {
-namespace ti {
-namespace datacapture {
-namespace core {
-namespace velmoratitaniumdatacapturecore {
+namespace com::velmora::ti::datacapture::core::velmoratitaniumdatacapturecore {
 
 namespace {
 
@@ -31,41 +26,9 @@ v8::Local<v8::FunctionTemplate> View::getProxyTemplate(v8::Isolate* isolate) {
     return v8::Local<v8::FunctionTemplate>::New(isolate, proxyTemplate);
   }
 
-  javaClass = titanium::JNIUtil::findClass(kJavaClassName);
-  if (javaClass == nullptr) {
-    __android_log_print(ANDROID_LOG_ERROR, kTag, "%s",
-                        "Couldn't find Java class "
-                        "com/velmora/ti/datacapture/core/ui/"
-                        "TitaniumDataCaptureViewProxy");
-    return v8::Local<v8::FunctionTemplate>();
-  }
-
-  v8::EscapableHandleScope scope(isolate);
-  v8::Local<v8::String> className =
-      v8::String::NewFromUtf8(isolate, kClassName, v8::NewStringType::kInternalized)
-          .ToLocalChecked();
-  v8::Local<v8::FunctionTemplate> base =
-      titanium::TiViewProxy::getProxyTemplate(isolate);
-  v8::Local<v8::FunctionTemplate> t = titanium::Proxy::inheritProxyTemplate(
-      isolate, base, javaClass, className, v8::Local<v8::Function>());
-  if (t.IsEmpty()) {
-    __android_log_print(ANDROID_LOG_ERROR, kTag, "%s",
-                        "Couldn't derive the TitaniumDataCaptureView template "
-                        "from the runtime's view template");
-    return v8::Local<v8::FunctionTemplate>();
-  }
-  proxyTemplate.Reset(isolate, t);
-
-  t->Set(v8::Local<v8::String>::New(isolate, titanium::Proxy::inheritSymbol),
-         v8::FunctionTemplate::New(isolate, titanium::Proxy::inherit<View>),
-         v8::None);
-
-  t->InstanceTemplate()->SetHandler(v8::IndexedPropertyHandlerConfiguration(
-      titanium::Proxy::getIndexedProperty, titanium::Proxy::setIndexedProperty,
-      nullptr, nullptr, nullptr, v8::Local<v8::Value>(),
-      v8::PropertyHandlerFlags::kNone));
-
-  return scope.Escape(t);
+  // No methods and no accessor of its own.
+  return deriveProxyTemplate<View>(isolate, kJavaClassName, kClassName,
+                                   titanium::TiViewProxy::getProxyTemplate, kTag);
 }
 
 v8::Local<v8::FunctionTemplate> View::getProxyTemplate(
@@ -101,9 +64,4 @@ void View::dispose(v8::Isolate* isolate) {
   titanium::TiViewProxy::dispose(isolate);
 }
 
-}  // namespace velmoratitaniumdatacapturecore
-}  // namespace core
-}  // namespace datacapture
-}  // namespace ti
-}  // namespace velmora
-}  // namespace com
+}  // namespace com::velmora::ti::datacapture::core::velmoratitaniumdatacapturecore

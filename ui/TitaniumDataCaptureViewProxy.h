@@ -10,12 +10,7 @@
 #include "bootstrap/ModuleExport.h"
 #include "titanium/Proxy.h"
 
-namespace com {
-namespace velmora {
-namespace ti {
-namespace datacapture {
-namespace core {
-namespace velmoratitaniumdatacapturecore {
+namespace com::velmora::ti::datacapture::core::velmoratitaniumdatacapturecore {
 
 class TI_MODULE_EXPORT TitaniumDataCaptureViewProxy : public titanium::Proxy {
  public:
@@ -36,9 +31,4 @@ class TI_MODULE_EXPORT TitaniumDataCaptureViewProxy : public titanium::Proxy {
   static jclass javaClass;
 };
 
-}  // namespace velmoratitaniumdatacapturecore
-}  // namespace core
-}  // namespace datacapture
-}  // namespace ti
-}  // namespace velmora
-}  // namespace com
+}  // namespace com::velmora::ti::datacapture::core::velmoratitaniumdatacapturecore

@@ -7,11 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "JavaDouble.h"
-#include "RuntimeTest.h"
+#include "BindingFixture.h"
 #include "bootstrap/BootstrapScript.h"
 #include "module/VelmoraTitaniumDataCaptureCoreModule.h"
-#include "titanium/Proxy.h"
 #include "ui/TitaniumDataCaptureViewProxy.h"
 
 namespace titanium {
@@ -29,31 +27,19 @@ constexpr char kNotAString[] =
     "com.velmora.ti.datacapture.core TiModule_getBinding requires 1 argument: binding. "
     "Received argument that could not be converted to a String";
 
-// The module required as a device does it, plus the bootstrap binding's
-// exports as the global `binding` and the binding names.
-class BootstrapTest : public ModuleTest {
+// Runs the script text again, as the runtime would, and yields its exported
+// function.
+class BootstrapTest : public BindingTest {
  protected:
   void SetUp() override {
-    ModuleTest::SetUp();
+    BindingTest::SetUp();
     if (HasFatalFailure()) return;
-    v8::HandleScope scope(isolate());
-    v8::Local<v8::Object> exports;
-    ASSERT_TRUE(runtime().binding(kModuleId).ToLocal(&exports));
-    SetGlobal("binding", exports);
-    RunJS("var moduleName = 'com.velmora.ti.datacapture.core.VelmoraTitaniumDataCaptureCoreModule';"
-          "var viewName = 'com.velmora.ti.datacapture.core.ui.TitaniumDataCaptureViewProxy';"
-          // Runs the script text again, as the runtime would, and yields its
-          // exported function.
-          "function evaluateScript() {"
+    RunJS("function evaluateScript() {"
           "  var scriptExports = {};"
           "  new Function('kroll', 'exports', binding.bootstrap)(kroll, scriptExports);"
           "  return scriptExports.bootstrap;"
           "}");
-    java().reset();
-    ClearLogs();
   }
-
-  JavaDouble java() { return JavaDouble(env()); }
 };
 
 TEST_F(BootstrapTest, TheRealFlowHandsTheAppTheModuleObject) {

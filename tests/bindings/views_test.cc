@@ -5,9 +5,7 @@
 
 #include <string>
 
-#include "JavaDouble.h"
-#include "RuntimeTest.h"
-#include "titanium/Proxy.h"
+#include "BindingFixture.h"
 #include "ui/TitaniumDataCaptureViewProxy.h"
 
 namespace titanium {
@@ -17,24 +15,7 @@ namespace {
 using com::velmora::ti::datacapture::core::velmoratitaniumdatacapturecore::
     TitaniumDataCaptureViewProxy;
 
-class ViewTest : public ModuleTest {
- protected:
-  void SetUp() override {
-    ModuleTest::SetUp();
-    if (HasFatalFailure()) return;
-    v8::HandleScope scope(isolate());
-    v8::Local<v8::Object> exports;
-    ASSERT_TRUE(runtime().binding(kModuleId).ToLocal(&exports));
-    SetGlobal("binding", exports);
-    SetGlobal("constructorKey",
-              v8::Local<v8::String>::New(isolate(), Proxy::constructorSymbol));
-    SetGlobal("inheritKey", v8::Local<v8::String>::New(isolate(), Proxy::inheritSymbol));
-    RunJS("var viewName = 'com.velmora.ti.datacapture.core.ui.TitaniumDataCaptureViewProxy';");
-    java().reset();
-  }
-
-  JavaDouble java() { return JavaDouble(env()); }
-};
+using ViewTest = BindingTest;
 
 TEST_F(ViewTest, TheViewBindingPublishesOneConstructorUnderBothKeys) {
   EXPECT_EQ(Str(RunJS("var e = binding.getBinding(viewName);"

@@ -1,0 +1,53 @@
+// What the module class and the view class do alike to build their class
+// template: look the Java class up, derive the template from the runtime's
+// base template, give it the inherit function and the runtime's indexed
+// property handlers. Each class then adds its own members.
+#pragma once
+
+#include <v8.h>
+
+#include "AndroidLog.h"
+#include "titanium/JNIUtil.h"
+#include "titanium/Proxy.h"
+
+namespace com::velmora::ti::datacapture::core {
+
+// Builds ProxyClass's template and keeps it in ProxyClass::proxyTemplate;
+// sets ProxyClass::javaClass. Empty, with a log line under `tag`, when the
+// Java class cannot be found or the template cannot be derived.
+template <typename ProxyClass>
+v8::Local<v8::FunctionTemplate> deriveProxyTemplate(
+    v8::Isolate* isolate, const char* javaClassName, const char* className,
+    v8::Local<v8::FunctionTemplate> (*baseTemplate)(v8::Isolate*), const char* tag) {
+  ProxyClass::javaClass = titanium::JNIUtil::findClass(javaClassName);
+  if (ProxyClass::javaClass == nullptr) {
+    __android_log_print(ANDROID_LOG_ERROR, tag, "Couldn't find Java class %s", javaClassName);
+    return v8::Local<v8::FunctionTemplate>();
+  }
+
+  v8::EscapableHandleScope scope(isolate);
+  v8::Local<v8::String> name =
+      v8::String::NewFromUtf8(isolate, className, v8::NewStringType::kInternalized)
+          .ToLocalChecked();
+  v8::Local<v8::FunctionTemplate> t = titanium::Proxy::inheritProxyTemplate(
+      isolate, baseTemplate(isolate), ProxyClass::javaClass, name,
+      v8::Local<v8::Function>());
+  if (t.IsEmpty()) {
+    __android_log_print(ANDROID_LOG_ERROR, tag,
+                        "Couldn't derive the %s template from the runtime's base template",
+                        className);
+    return v8::Local<v8::FunctionTemplate>();
+  }
+  ProxyClass::proxyTemplate.Reset(isolate, t);
+
+  t->Set(v8::Local<v8::String>::New(isolate, titanium::Proxy::inheritSymbol),
+         v8::FunctionTemplate::New(isolate, titanium::Proxy::inherit<ProxyClass>),
+         v8::None);
+  t->InstanceTemplate()->SetHandler(v8::IndexedPropertyHandlerConfiguration(
+      titanium::Proxy::getIndexedProperty, titanium::Proxy::setIndexedProperty,
+      nullptr, nullptr, nullptr, v8::Local<v8::Value>(),
+      v8::PropertyHandlerFlags::kNone));
+  return scope.Escape(t);
+}
+
+}  // namespace com::velmora::ti::datacapture::core
