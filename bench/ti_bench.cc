@@ -397,6 +397,18 @@ __attribute__((noinline)) BindEntry* lookupByStrcmp(const char* name) {
   return nullptr;
 }
 
+// The floor of the table lookup itself: the same two-element FNV-1a table,
+// built beforehand, with no one-time guard in front of it.
+__attribute__((noinline)) BindEntry* lookupByFnvTable(const char* name) {
+  static BindEntry module{kModuleBindingName, nullptr, nullptr};
+  static BindEntry view{kViewBindingName, nullptr, nullptr};
+  static const std::unordered_map<const char*, BindEntry*, titanium::bindings::Hash,
+                                  titanium::bindings::Compare>
+      table = {{module.name, &module}, {view.name, &view}};
+  auto found = table.find(name);
+  return found == table.end() ? nullptr : found->second;
+}
+
 // What a std::string-keyed table costs: a std::string made from the name on
 // every lookup.
 __attribute__((noinline)) BindEntry* lookupByStdString(const char* name) {
@@ -421,7 +433,8 @@ void addLookupPair(const std::string& label, const char* bindingName) {
   BindEntry* found = TiModuleBindings::lookupGeneratedInit(name, 0);
   check(found != nullptr && std::strcmp(found->name, bindingName) == 0,
         "lookupGeneratedInit(" + label + ") finds its record");
-  check(lookupByStrcmp(name) != nullptr && lookupByStdString(name) != nullptr,
+  check(lookupByStrcmp(name) != nullptr && lookupByStdString(name) != nullptr &&
+            lookupByFnvTable(name) != nullptr,
         "the lookup floors find " + label);
 
   auto block = [name](BindEntry* (*lookup)(const char*)) {
@@ -439,9 +452,10 @@ void addLookupPair(const std::string& label, const char* bindingName) {
   };
   Group* group = addGroup("lookupGeneratedInit(" + label + ")", kLookupsPerBlock);
   group->pair = true;
-  group->floorKind = "2-entry strcmp";
+  group->floorKind = "the same FNV-1a table, hand-written";
   group->sides.push_back(Side{"bridge", block(&lookupInModule)});
-  group->sides.push_back(Side{"floor", block(&lookupByStrcmp)});
+  group->sides.push_back(Side{"floor", block(&lookupByFnvTable)});
+  group->sides.push_back(Side{"2-entry strcmp", block(&lookupByStrcmp)});
   group->sides.push_back(Side{"std::unordered_map<std::string>::find", block(&lookupByStdString)});
 }
 

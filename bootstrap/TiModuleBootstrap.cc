@@ -82,22 +82,21 @@ void TiModule_getBinding(const v8::FunctionCallbackInfo<v8::Value>& args) {
     return;
   }
 
+  // The cache has no prototype: only what it holds itself is a binding, so
+  // "toString" or "__proto__" find nothing, no getter or setter planted on
+  // Object.prototype takes part, and one lookup answers.
   v8::Local<v8::Object> cache;
   if (bindingCache.IsEmpty()) {
-    cache = v8::Object::New(isolate);
+    cache = v8::Object::New(isolate, v8::Null(isolate), nullptr, nullptr, 0);
     bindingCache.Reset(isolate, cache);
   } else {
     cache = v8::Local<v8::Object>::New(isolate, bindingCache);
   }
 
-  // Only the cache's own properties are bindings: "toString" or "__proto__"
-  // must not answer with what the cache inherits from Object.prototype.
-  if (cache->HasOwnProperty(context, name).FromMaybe(false)) {
-    v8::Local<v8::Value> cached;
-    if (cache->Get(context, name).ToLocal(&cached)) {
-      args.GetReturnValue().Set(scope.Escape(cached));
-      return;
-    }
+  v8::Local<v8::Value> cached;
+  if (cache->Get(context, name).ToLocal(&cached) && cached->IsObject()) {
+    args.GetReturnValue().Set(scope.Escape(cached));
+    return;
   }
 
   v8::String::Utf8Value utf8Name(isolate, name);
@@ -119,8 +118,6 @@ void TiModule_getBinding(const v8::FunctionCallbackInfo<v8::Value>& args) {
 
   v8::Local<v8::Object> exports = v8::Object::New(isolate);
   entry->bind(exports, context);
-  // A data property of the cache itself, so that no setter planted on
-  // Object.prototype (or "__proto__") intercepts the store.
   static_cast<void>(cache->CreateDataProperty(context, name, exports));
   args.GetReturnValue().Set(scope.Escape(exports));
 }
@@ -131,8 +128,7 @@ void TiModule_disposeBindings(v8::Isolate* isolate) {
 
   v8::Local<v8::Object> cache = v8::Local<v8::Object>::New(isolate, bindingCache);
   v8::Local<v8::Context> context = isolate->GetCurrentContext();
-  // Own names only, in the order they were first cached: enumerable
-  // properties planted on Object.prototype are no bindings of ours.
+  // In the order the names were first cached.
   v8::Local<v8::Array> names;
   if (!cache
            ->GetPropertyNames(context, v8::KeyCollectionMode::kOwnOnly,

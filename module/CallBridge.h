@@ -13,6 +13,8 @@
 #include <jni.h>
 #include <v8.h>
 
+#include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <type_traits>
 
@@ -52,9 +54,8 @@ inline void logAndThrow(v8::Isolate* isolate, const char* text) {
 inline v8::Local<v8::Object> findHolder(v8::Isolate* isolate,
                                         v8::Local<v8::Object> receiver) {
   using Module = VelmoraTitaniumDataCaptureCoreModule;
-  if (receiver->InternalFieldCount() >= 1 && receiver == Module::moduleInstance) {
-    return receiver;
-  }
+  // The usual receiver, and the cheapest test.
+  if (receiver == Module::moduleInstance) return receiver;
   v8::Local<v8::FunctionTemplate> moduleTemplate =
       Module::getProxyTemplate(isolate);
   if (!moduleTemplate.IsEmpty()) {
@@ -78,89 +79,96 @@ struct JavaArguments {
 
 // B7 for one argument. False when the call must end: a JavaScript exception
 // has been thrown and no Java exception is pending.
-inline bool convertArgument(v8::Isolate* isolate, v8::Local<v8::Context> context,
-                            JNIEnv* env, const MemberSpec& member, int index,
+template <ArgKind kKind>
+inline bool convertArgument(v8::Isolate* isolate, JNIEnv* env, const char* jsName, int index,
                             v8::Local<v8::Value> value, JavaArguments& out) {
-  switch (member.args[index]) {
-    case ArgKind::kString: {
-      if (value->IsNull()) {
-        out.values[index].l = nullptr;
-        return true;
-      }
-      jstring string =
-          titanium::TypeConverter::jsValueToJavaString(isolate, env, value);
-      if (string == nullptr) return false;  // the conversion threw
-      out.refs[index] = JniLocalRef<>(env, string);
-      out.values[index].l = string;
+  if constexpr (kKind == ArgKind::kString) {
+    if (value->IsNull()) {
+      out.values[index].l = nullptr;
       return true;
     }
-    case ArgKind::kCallback: {
-      if (value->IsNull()) {
-        out.values[index].l = nullptr;
-        return true;
-      }
-      // The Java parameter is a KrollFunction: only a function (or undefined,
-      // which the runtime turns into null) may reach it.
-      if (!value->IsFunction() && !value->IsUndefined()) {
-        char message[128];
-        std::snprintf(message, sizeof message,
-                      "%s: Invalid argument at index %d, expected type Function.",
-                      member.jsName, index);
-        throwText(isolate, message);
-        return false;
-      }
-      bool isNew = false;
-      jobject callback =
-          titanium::TypeConverter::jsValueToJavaObject(isolate, env, value, &isNew);
-      if (callback == nullptr && value->IsFunction()) return false;  // threw
-      if (isNew) out.refs[index] = JniLocalRef<>(env, callback);
-      out.values[index].l = callback;
+    jstring string = titanium::TypeConverter::jsValueToJavaString(isolate, env, value);
+    if (string == nullptr) return false;  // the conversion threw
+    out.refs[index] = JniLocalRef<>(env, string);
+    out.values[index].l = string;
+    return true;
+  } else if constexpr (kKind == ArgKind::kCallback) {
+    if (value->IsNull()) {
+      out.values[index].l = nullptr;
       return true;
     }
-    case ArgKind::kNumber: {
-      constexpr char kInvalidValue[] = "Invalid value, expected type Number.";
-      if (titanium::V8Util::isNaN(isolate, value) && !value->IsUndefined()) {
+    // The Java parameter is a KrollFunction: only a function (or undefined,
+    // which the runtime turns into null) may reach it.
+    if (!value->IsFunction() && !value->IsUndefined()) {
+      char message[128];
+      std::snprintf(message, sizeof message,
+                    "%s: Invalid argument at index %d, expected type Function.", jsName,
+                    index);
+      throwText(isolate, message);
+      return false;
+    }
+    bool isNew = false;
+    jobject callback =
+        titanium::TypeConverter::jsValueToJavaObject(isolate, env, value, &isNew);
+    if (callback == nullptr && value->IsFunction()) return false;  // threw
+    if (isNew) out.refs[index] = JniLocalRef<>(env, callback);
+    out.values[index].l = callback;
+    return true;
+  } else {
+    static_assert(kKind == ArgKind::kNumber);
+    constexpr char kInvalidValue[] = "Invalid value, expected type Number.";
+    // A number needs none of the conversions below: it is NaN or it is not,
+    // and its string form is never empty.
+    if (value->IsNumber()) {
+      const double number = value.As<v8::Number>()->Value();
+      if (std::isnan(number)) {
         logAndThrow(isolate, kInvalidValue);
         return false;
       }
-      v8::Local<v8::String> text;
-      if (!value->ToString(context).ToLocal(&text)) {
-        text = v8::String::Empty(isolate);
-      }
-      if (text->Length() == 0) {
-        logAndThrow(isolate, kInvalidValue);
-        return false;
-      }
-      if (value->IsNull()) {
-        out.values[index].d = 0.0;
-        return true;
-      }
-      v8::Local<v8::Number> number;
-      if (!value->ToNumber(context).ToLocal(&number)) {
-        constexpr char kNotCoercible[] =
-            "Invalid argument at index 0, expected type Number and failed to "
-            "coerce.";
-        logError(kNotCoercible);
-        titanium::JSException::Error(isolate, kNotCoercible);
-        return false;
-      }
-      out.values[index].d = titanium::TypeConverter::jsNumberToJavaDouble(number);
+      out.values[index].d = number;
       return true;
     }
+    v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    if (titanium::V8Util::isNaN(isolate, value) && !value->IsUndefined()) {
+      logAndThrow(isolate, kInvalidValue);
+      return false;
+    }
+    v8::Local<v8::String> text;
+    if (!value->ToString(context).ToLocal(&text)) text = v8::String::Empty(isolate);
+    if (text->Length() == 0) {
+      logAndThrow(isolate, kInvalidValue);
+      return false;
+    }
+    if (value->IsNull()) {
+      out.values[index].d = 0.0;
+      return true;
+    }
+    v8::Local<v8::Number> number;
+    if (!value->ToNumber(context).ToLocal(&number)) {
+      constexpr char kNotCoercible[] =
+          "Invalid argument at index 0, expected type Number and failed to coerce.";
+      logError(kNotCoercible);
+      titanium::JSException::Error(isolate, kNotCoercible);
+      return false;
+    }
+    out.values[index].d = titanium::TypeConverter::jsNumberToJavaDouble(number);
+    return true;
   }
-  return false;
 }
 
-template <typename Info>
-void call(const Info& info, const MemberSpec& member, jmethodID& methodId) {
+// One call of the member `Table[I]`. The row is a constant, so everything that
+// depends on it is settled when the member's callback is compiled.
+template <const MemberSpec (&Table)[kMemberCount], std::size_t I, typename Info>
+void call(const Info& info, jmethodID& methodId) {
   using Module = VelmoraTitaniumDataCaptureCoreModule;
-  constexpr bool kIsMethod =
-      std::is_same_v<Info, v8::FunctionCallbackInfo<v8::Value>>;
+  constexpr const MemberSpec& member = Table[I];
+  constexpr bool kIsMethod = std::is_same_v<Info, v8::FunctionCallbackInfo<v8::Value>>;
+  constexpr bool kTakesArguments = kIsMethod && member.arity > 0;
+  static_assert(kIsMethod || member.arity == 0, "an accessor takes no arguments");
 
-  // B1. Only the number conversion needs the context.
+  // B1. The context serves only the conversions of a number argument that is
+  // not a number yet, which take it themselves.
   v8::Isolate* isolate = info.GetIsolate();
-  v8::Local<v8::Context> context;
-  if (kIsMethod && member.arity > 0) context = isolate->GetCurrentContext();
   v8::HandleScope scope(isolate);
 
   // B2
@@ -206,23 +214,25 @@ void call(const Info& info, const MemberSpec& member, jmethodID& methodId) {
   }
 
   JavaArguments arguments;
-  if constexpr (kIsMethod) {
-    if (member.arity > 0) {
-      // B6
-      if (info.Length() < member.arity) {
-        char message[100];
-        std::snprintf(message, sizeof message,
-                      "%s: Invalid number of arguments. Expected %d but got %d",
-                      member.jsName, member.arity, info.Length());
-        throwText(isolate, message);
+  if constexpr (kTakesArguments) {
+    // B6
+    if (info.Length() < member.arity) {
+      char message[100];
+      std::snprintf(message, sizeof message,
+                    "%s: Invalid number of arguments. Expected %d but got %d", member.jsName,
+                    member.arity, info.Length());
+      throwText(isolate, message);
+      return;
+    }
+    // B7
+    if (!convertArgument<member.args[0]>(isolate, env, member.jsName, 0, info[0],
+                                         arguments)) {
+      return;
+    }
+    if constexpr (member.arity > 1) {
+      if (!convertArgument<member.args[1]>(isolate, env, member.jsName, 1, info[1],
+                                           arguments)) {
         return;
-      }
-      // B7
-      for (int i = 0; i < member.arity; ++i) {
-        if (!convertArgument(isolate, context, env, member, i, info[i],
-                             arguments)) {
-          return;
-        }
       }
     }
   }
@@ -233,56 +243,49 @@ void call(const Info& info, const MemberSpec& member, jmethodID& methodId) {
     info.GetReturnValue().SetUndefined();
     return;
   }
-  const jvalue* args = member.arity > 0 ? arguments.values : nullptr;
+  const jvalue* args = kTakesArguments ? arguments.values : nullptr;
   jobject objectResult = nullptr;
   jdouble doubleResult = 0;
-  switch (member.result) {
-    case ResultKind::kVoid:
-      env->CallVoidMethodA(javaObject, methodId, args);
-      break;
-    case ResultKind::kString:
-    case ResultKind::kBoolean:
-      objectResult = env->CallObjectMethodA(javaObject, methodId, args);
-      break;
-    case ResultKind::kDouble:
-      doubleResult = env->CallDoubleMethodA(javaObject, methodId, args);
-      break;
+  if constexpr (member.result == ResultKind::kVoid) {
+    env->CallVoidMethodA(javaObject, methodId, args);
+  } else if constexpr (member.result == ResultKind::kDouble) {
+    doubleResult = env->CallDoubleMethodA(javaObject, methodId, args);
+  } else {
+    objectResult = env->CallObjectMethodA(javaObject, methodId, args);
   }
   proxy->unreferenceJavaObject(javaObject);
-  for (JniLocalRef<>& ref : arguments.refs) ref.reset();
+  if constexpr (kTakesArguments) {
+    arguments.refs[0].reset();
+    arguments.refs[1].reset();
+  }
   JniLocalRef<> result(env, objectResult);
 
   // B9
   if (env->ExceptionCheck()) {
     titanium::JSException::fromJavaException(isolate, nullptr);
     env->ExceptionClear();
-    if (member.result == ResultKind::kVoid) info.GetReturnValue().SetUndefined();
+    if constexpr (member.result == ResultKind::kVoid) info.GetReturnValue().SetUndefined();
     return;
   }
-  switch (member.result) {
-    case ResultKind::kVoid:
-      info.GetReturnValue().SetUndefined();
-      break;
-    case ResultKind::kString:
-    case ResultKind::kBoolean: {
-      if (!result) {
-        info.GetReturnValue().SetNull();
-        break;
-      }
-      v8::Local<v8::Value> value =
-          member.result == ResultKind::kString
-              ? titanium::TypeConverter::javaStringToJsString(
-                    isolate, env, static_cast<jstring>(result.get()))
-              : titanium::TypeConverter::javaObjectToJsValue(isolate, env,
-                                                             result.get());
-      result.reset();
-      info.GetReturnValue().Set(value);
-      break;
+  if constexpr (member.result == ResultKind::kVoid) {
+    info.GetReturnValue().SetUndefined();
+  } else if constexpr (member.result == ResultKind::kDouble) {
+    info.GetReturnValue().Set(
+        titanium::TypeConverter::javaDoubleToJsNumber(isolate, doubleResult));
+  } else {
+    if (!result) {
+      info.GetReturnValue().SetNull();
+      return;
     }
-    case ResultKind::kDouble:
-      info.GetReturnValue().Set(
-          titanium::TypeConverter::javaDoubleToJsNumber(isolate, doubleResult));
-      break;
+    v8::Local<v8::Value> value;
+    if constexpr (member.result == ResultKind::kString) {
+      value = titanium::TypeConverter::javaStringToJsString(isolate, env,
+                                                            static_cast<jstring>(result.get()));
+    } else {
+      value = titanium::TypeConverter::javaObjectToJsValue(isolate, env, result.get());
+    }
+    result.reset();
+    info.GetReturnValue().Set(value);
   }
 }
 

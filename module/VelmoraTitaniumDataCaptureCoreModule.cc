@@ -63,7 +63,7 @@ jmethodID methodIds[kMemberCount];
 
 template <MemberIndex I, typename Info>
 inline void forward(const Info& info) {
-  bridge::call(info, kMembers[I], methodIds[I]);
+  bridge::call<kMembers, I>(info, methodIds[I]);
 }
 
 }  // namespace

@@ -111,17 +111,21 @@ v8::Local<v8::Value> toJsString(v8::Isolate* isolate, JNIEnv* env, jstring strin
   }
   env->GetStringRegion(string, 0, length, units.data());
 
+  const jchar* source = units.data();
   jchar seen = 0;
-  for (jsize i = 0; i < length; ++i) seen |= units.data()[i];
+  for (jsize i = 0; i < length; ++i) seen |= source[i];
   v8::MaybeLocal<v8::String> result;
   if (seen < 0x100) {
     Scratch<std::uint8_t> bytes(length);
-    if (bytes.data() == nullptr) {
+    // Plain pointers: a byte store could alias the buffers' own members and
+    // would keep the narrowing loop from being vectorized.
+    std::uint8_t* narrow = bytes.data();
+    if (narrow == nullptr) {
       throwOutOfMemory(isolate);
       return v8::Local<v8::Value>();
     }
-    for (jsize i = 0; i < length; ++i) bytes.data()[i] = static_cast<std::uint8_t>(units.data()[i]);
-    result = v8::String::NewFromOneByte(isolate, bytes.data(), v8::NewStringType::kNormal, length);
+    for (jsize i = 0; i < length; ++i) narrow[i] = static_cast<std::uint8_t>(source[i]);
+    result = v8::String::NewFromOneByte(isolate, narrow, v8::NewStringType::kNormal, length);
   } else {
     result = v8::String::NewFromTwoByte(isolate,
                                         reinterpret_cast<const std::uint16_t*>(units.data()),
