@@ -1,0 +1,75 @@
+// The smallest inputs of the faults the fuzzer found, as readable programs.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FuzzHarness.h"
+
+namespace titanium {
+namespace fuzz {
+namespace {
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += "  " + line + "\n";
+  return out;
+}
+
+struct Case {
+  const char* name;
+  std::vector<Step> steps;
+};
+
+// A template built after the bindings were disposed outlived its isolate;
+// the next Runtime that bound the class used the freed handle (ASan:
+// heap-use-after-free in getProxyTemplate). Disabled until the bootstrap
+// binding's dispose releases such templates too.
+TEST(ModuleFuzzRegressionTest, DISABLED_TemplatesBuiltAfterADisposeDieWithTheirRuntime) {
+  const Case cases[] = {
+      {"a member called on the old module object",
+       {{Step::kRebind, ""}, {Step::kScript, "__run(0, 's', () => module.defaults())"}}},
+      {"the old module constructor's inherit function",
+       {{Step::kRebind, ""},
+        {Step::kScript, "__run(0, 'x', () => INH[0].call(module, function Sub() {}))"}}},
+      {"the old view constructor's inherit function",
+       {{Step::kRebind, ""},
+        {Step::kScript, "__run(0, 'x', () => INH[1].call(V, function Sub() {}))"}}},
+  };
+  Harness harness;
+  for (const Case& c : cases) {
+    Program program;
+    program.steps = c.steps;
+    EXPECT_TRUE(harness.run(program).empty()) << c.name;
+    // The next Runtime binds both classes again.
+    const std::vector<std::string> next = harness.run(Program());
+    EXPECT_TRUE(next.empty()) << c.name << ":\n" << joined(next);
+  }
+}
+
+// An accessor planted on Object.prototype under "0" ran when the runtime
+// stored the constructor data of a new class template element by element;
+// the constructor then took the getter's value for its Java class (-Xcheck:jni:
+// "FATAL ERROR in native method: Bad global or local ref passed to JNI").
+// Disabled until the runtime makes that array with its elements.
+TEST(ModuleFuzzRegressionTest, DISABLED_APlantedIndexAccessorCannotReplaceTheJavaClass) {
+  Harness harness;
+  for (const char* how : {"0", "1", "2"}) {
+    Program program;
+    program.steps = {
+        {Step::kScript, std::string("__run(0, 'x', () => __plant(Object.prototype, '0', ") + how +
+                            ", H[40]))"},
+        {Step::kScript, "__run(1, 'x', () => (S[0] = __R(INH[0], module, [function Sub() {}])))"},
+        {Step::kScript, "__run(2, 'c', () => new S[0]())"},
+        {Step::kScript, "__run(3, 'x', () => (S[1] = __R(INH[1], V, [function Sub() {}])))"},
+        {Step::kScript, "__run(4, 'c', () => new S[1]())"},
+    };
+    const std::vector<std::string> violations = harness.run(program);
+    EXPECT_TRUE(violations.empty()) << "planted as " << how << ":\n" << joined(violations);
+  }
+}
+
+}  // namespace
+}  // namespace fuzz
+}  // namespace titanium

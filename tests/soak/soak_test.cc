@@ -1,0 +1,304 @@
+// Soak: a million bridged calls that mix every member with every failure
+// path, then a thousand disposes and rebinds across restarted Runtimes. What
+// must stay flat: the process's resident memory and its native heap in use,
+// the global references the runtime layer holds and V8's global handles.
+//
+// TI_SOAK_PERCENT scales both parts (100 by default; the sanitizer build runs
+// a tenth). The Java heap is fixed and touched up front (JAVA_TOOL_OPTIONS in
+// CMakeLists.txt), so that it cannot pass for growth of ours.
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "RuntimeTest.h"
+#include "titanium/JNIUtil.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TI_SOAK_ASAN 1
+#include <sanitizer/allocator_interface.h>
+#endif
+#endif
+
+namespace titanium {
+namespace testing {
+namespace {
+
+constexpr char kJavaModule[] =
+    "com/velmora/ti/datacapture/core/VelmoraTitaniumDataCaptureCoreModule";
+
+long percent() {
+  const char* text = std::getenv("TI_SOAK_PERCENT");
+  const long value = text != nullptr ? std::strtol(text, nullptr, 10) : 100;
+  return value > 0 ? value : 100;
+}
+
+long residentKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// Bytes of native heap in use. Under ASan what it hands out (its quarantine
+// of freed blocks would count as resident memory, but is no growth of ours).
+long heapKilobytes() {
+#ifdef TI_SOAK_ASAN
+  return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+  return static_cast<long>(mallinfo2().uordblks / 1024);
+#endif
+}
+
+struct Usage {
+  long rssKb;
+  long heapKb;
+  long globalReferences;
+  long globalHandleBytes;
+  long jsHeapKb;
+};
+
+// Seventeen bridged calls per round: the eleven members as an app makes
+// them, then the failure paths (too few arguments, an invalid zoom level, a
+// callback that is no function, a receiver without a native proxy, one that
+// reaches the module through its prototype chain, a Symbol). The Java module
+// throws, returns null and calls back as its letters say.
+constexpr char kRounds[] = R"JS(
+(function (rounds) {
+  var m = module, calls = 0, cb = function (a) { return a; };
+  var V = m.TitaniumDataCaptureView, plain = {}, child = Object.create(m);
+  var sym = Symbol('zoom');
+  function attempt(f) {
+    try { f(); } catch (e) {
+      if (typeof e !== 'string' && !(e instanceof Error)) throw e;
+    }
+  }
+  for (var i = 0; i < rounds; i++) {
+    attempt(() => m.emitFeedback('{"round":' + i + '}', cb));
+    attempt(() => m.defaults());
+    attempt(() => m.getViewPointForFramePoint('{"x":1}', cb));
+    attempt(() => m.getCurrentCameraState('{}', null));
+    attempt(() => m.isTorchAvailable('torch', cb));
+    attempt(() => m.createContextFromJson(null, null));
+    attempt(() => m.updateContextFromJson('{}', undefined));
+    attempt(() => m.getViewQuadrilateralForFrameQuadrilateral('{}', cb));
+    attempt(() => m.getOpenSourceSoftwareLicenseInfo());
+    attempt(() => m.selectZoomLevel(i % 7));
+    attempt(() => m.dataCaptureVersion);
+    attempt(() => m.emitFeedback('{}'));
+    attempt(() => m.selectZoomLevel(''));
+    attempt(() => m.isTorchAvailable('{}', 5));
+    attempt(() => m.defaults.call(plain));
+    attempt(() => m.getCurrentCameraState.call(child, '{}', cb));
+    attempt(() => m.selectZoomLevel(sym));
+    calls += 17;
+    if (i % 16 === 0) { var v = new V(); v[0] = 'kept'; attempt(() => v[0]); }
+  }
+  return calls;
+})
+)JS";
+
+constexpr int kCallsPerRound = 17;
+
+class SoakTest : public ModuleTest {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    if (HasFatalFailure()) return;
+    // A normal answer most of the time; now and then an exception, a null
+    // and a call back into JavaScript. (The rebind part sets "a" with each
+    // restart.)
+    SetJavaLetters("aaaaaaaiaanaac");
+  }
+
+  void SetJavaLetters(const char* letters) {
+    jclass cls = JavaClass(kJavaModule);
+    ASSERT_NE(cls, nullptr);
+    jmethodID set = env()->GetStaticMethodID(cls, "setScript", "(Ljava/lang/String;)V");
+    ASSERT_NE(set, nullptr);
+    jstring text = env()->NewStringUTF(letters);
+    env()->CallStaticVoidMethod(cls, set, text);
+    env()->DeleteLocalRef(text);
+    ASSERT_FALSE(env()->ExceptionCheck());
+  }
+
+  long JavaCalls() {
+    jclass cls = JavaClass(kJavaModule);
+    jmethodID calls = env()->GetStaticMethodID(cls, "calls", "()I");
+    const long count = calls != nullptr ? env()->CallStaticIntMethod(cls, calls) : -1;
+    EXPECT_FALSE(env()->ExceptionCheck());
+    return count;
+  }
+
+  // The JavaScript functions handed to Java are released once Java has
+  // collected their KrollFunctions (a Cleaner, on its own thread) and the
+  // runtime's JavaScript thread runs its pending tasks. Asks for collections
+  // until every one is back, or gives up after a while.
+  void ReleaseCallbacks() {
+    jclass system = env()->FindClass("java/lang/System");
+    jmethodID gc = env()->GetStaticMethodID(system, "gc", "()V");
+    for (int i = 0; i < 200 && host::Stats::liveFunctions() > 0; ++i) {
+      env()->CallStaticVoidMethod(system, gc);
+      if (env()->ExceptionCheck()) break;
+      runtime().runPendingTasks();
+      if (host::Stats::liveFunctions() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    env()->DeleteLocalRef(system);
+    EXPECT_EQ(host::Stats::liveFunctions(), 0) << "functions Java let go of were not released";
+  }
+
+  // Runs `rounds` rounds; yields the calls made.
+  long Rounds(long rounds) {
+    v8::HandleScope scope(isolate());
+    const std::string source = std::string(kRounds) + "(" + std::to_string(rounds) + ")";
+    const long calls = static_cast<long>(RunJS(source)->NumberValue(context()).FromMaybe(0));
+    // What an app's event loop does between scripts: queued callbacks, and
+    // the functions Java has let go of.
+    runtime().runPendingTasks();
+    ClearLogs();
+    return calls;
+  }
+
+  Usage Measure() {
+    CollectGarbage();
+    ReleaseCallbacks();
+    CollectGarbage();
+    v8::HeapStatistics heap;
+    isolate()->GetHeapStatistics(&heap);
+    return {residentKilobytes(), heapKilobytes(), host::Stats::globalReferences(),
+            static_cast<long>(heap.used_global_handles_size()),
+            static_cast<long>(heap.used_heap_size() / 1024)};
+  }
+
+  void Report(const char* phase, const Usage& before, const Usage& after) {
+    std::printf("%s: RSS %ld -> %ld kB, heap in use %ld -> %ld kB, global references "
+                "%ld -> %ld, V8 global handles %ld -> %ld bytes, JS heap %ld -> %ld kB\n",
+                phase, before.rssKb, after.rssKb, before.heapKb, after.heapKb,
+                before.globalReferences, after.globalReferences, before.globalHandleBytes,
+                after.globalHandleBytes, before.jsHeapKb, after.jsHeapKb);
+    const std::string p(phase);
+    RecordProperty(p + "_rss_kb_before", static_cast<int>(before.rssKb));
+    RecordProperty(p + "_rss_kb_after", static_cast<int>(after.rssKb));
+    RecordProperty(p + "_heap_kb_before", static_cast<int>(before.heapKb));
+    RecordProperty(p + "_heap_kb_after", static_cast<int>(after.heapKb));
+    RecordProperty(p + "_global_refs_before", static_cast<int>(before.globalReferences));
+    RecordProperty(p + "_global_refs_after", static_cast<int>(after.globalReferences));
+  }
+};
+
+TEST_F(SoakTest, AMillionBridgedCallsKeepMemoryAndReferencesFlat) {
+  const long total = 1000000 * percent() / 100;
+  const long chunk = 2000;  // rounds per script
+  // Warm-up: compiled code, the JIT's and V8's caches, the method ids.
+  long calls = Rounds(total / kCallsPerRound / 10);
+  const Usage before = Measure();
+  const long javaBefore = JavaCalls();
+  long measured = 0;
+  while (measured < total && !HasFailure()) {
+    const long rounds = std::min(chunk, (total - measured + kCallsPerRound - 1) / kCallsPerRound);
+    measured += Rounds(rounds);
+  }
+  calls += measured;
+  const Usage after = Measure();
+  Report("calls", before, after);
+  RecordProperty("bridged_calls", static_cast<int>(calls));
+  std::printf("bridged calls: %ld (%ld measured), Java calls: %ld\n", calls, measured,
+              JavaCalls() - javaBefore);
+
+  EXPECT_GE(measured, total);
+  // Thirteen of the seventeen calls of a round reach Java: the eleven
+  // members, and the two calls whose receiver is no module object.
+  EXPECT_EQ(JavaCalls() - javaBefore, measured / kCallsPerRound * 13);
+  EXPECT_EQ(after.globalReferences, before.globalReferences);
+  EXPECT_EQ(after.globalHandleBytes, before.globalHandleBytes);
+  // A leak of a few bytes per call would be megabytes here.
+  EXPECT_LT(after.heapKb - before.heapKb, 2 * 1024) << "native heap grew";
+  EXPECT_LT(after.jsHeapKb - before.jsHeapKb, 1024) << "JS heap grew";
+#ifndef TI_SOAK_ASAN
+  EXPECT_LT(after.rssKb - before.rssKb, 8 * 1024) << "resident memory grew";
+#endif
+}
+
+TEST_F(SoakTest, AThousandDisposesAndRebindsKeepMemoryAndReferencesFlat) {
+  const long rebinds = 1000 * percent() / 100;
+  const long perRuntime = 100;
+  constexpr char kModuleName[] =
+      "com.velmora.ti.datacapture.core.VelmoraTitaniumDataCaptureCoreModule";
+  constexpr char kViewName[] = "com.velmora.ti.datacapture.core.ui.TitaniumDataCaptureViewProxy";
+
+  // One dispose and rebind, then the fresh module and view in use, a failure
+  // path included.
+  auto rebind = [&] {
+    runtime().disposeBindings();
+    v8::HandleScope scope(isolate());
+    v8::Local<v8::Object> exports;
+    ASSERT_TRUE(runtime().binding(kModuleId).ToLocal(&exports));
+    SetGlobal("binding", exports);
+    ASSERT_EQ(Str(RunJS(std::string("var m = binding.getBinding('") + kModuleName +
+                        "').VelmoraTitaniumDataCaptureCore;"
+                        "var V = binding.getBinding('" + kViewName + "').TitaniumDataCaptureView;"
+                        "var v = new V(); v[0] = m.getCurrentCameraState('{}', null);"
+                        "var arity; try { m.emitFeedback(); } catch (e) { arity = e; }"
+                        "m = V = v = binding = undefined; typeof arity")),
+              "string");
+  };
+  auto restart = [&] {
+    RestartRuntime();
+    ASSERT_TRUE(BootstrapModule());
+    v8::HandleScope scope(isolate());
+    SetGlobal("module", RequireModule(kModuleId));
+    SetJavaLetters("a");
+  };
+
+  for (int i = 0; i < 3; ++i) {  // warm-up
+    restart();
+    for (int j = 0; j < 10; ++j) rebind();
+  }
+  const Usage before = Measure();
+  long done = 0;
+  Usage inRuntimeBefore{}, inRuntimeAfter{};
+  while (done < rebinds && !HasFatalFailure()) {
+    restart();
+    for (long j = 0; j < perRuntime && done < rebinds && !HasFatalFailure(); ++j, ++done) {
+      rebind();
+      if (j == 9) inRuntimeBefore = Measure();
+    }
+    inRuntimeAfter = Measure();
+    // Within one context only the JS heap may grow (each template built
+    // anew keeps its function for the context's life); handles may not.
+    EXPECT_EQ(inRuntimeAfter.globalHandleBytes, inRuntimeBefore.globalHandleBytes);
+    EXPECT_EQ(inRuntimeAfter.globalReferences, inRuntimeBefore.globalReferences);
+  }
+  // Measured where `before` was: a fresh Runtime after ten rebinds.
+  restart();
+  for (int j = 0; j < 10; ++j) rebind();
+  const Usage after = Measure();
+  Report("rebinds", before, after);
+  RecordProperty("rebinds", static_cast<int>(done));
+  RecordProperty("js_heap_kb_per_rebind_in_one_context",
+                 static_cast<int>((inRuntimeAfter.jsHeapKb - inRuntimeBefore.jsHeapKb) /
+                                  (perRuntime - 10)));
+  std::printf("rebinds: %ld over %ld Runtimes; JS heap within one context %ld -> %ld kB\n",
+              done, (rebinds + perRuntime - 1) / perRuntime, inRuntimeBefore.jsHeapKb,
+              inRuntimeAfter.jsHeapKb);
+
+  EXPECT_EQ(done, rebinds);
+  EXPECT_EQ(after.globalReferences, before.globalReferences);
+  EXPECT_LT(after.heapKb - before.heapKb, 2 * 1024) << "native heap grew";
+#ifndef TI_SOAK_ASAN
+  EXPECT_LT(after.rssKb - before.rssKb, 8 * 1024) << "resident memory grew";
+#endif
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace titanium
