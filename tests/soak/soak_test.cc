@@ -220,8 +220,14 @@ TEST_F(SoakTest, AMillionBridgedCallsKeepMemoryAndReferencesFlat) {
   EXPECT_EQ(JavaCalls() - javaBefore, measured / kCallsPerRound * 13);
   EXPECT_EQ(after.globalReferences, before.globalReferences);
   EXPECT_EQ(after.globalHandleBytes, before.globalHandleBytes);
-  // A leak of a few bytes per call would be megabytes here.
+  // A leak of a few bytes per call would be megabytes here. Under ASan the
+  // run is a tenth as long and the JVM's compilers still allocate after the
+  // warm-up, so the bound is looser there.
+#ifdef TI_SOAK_ASAN
+  EXPECT_LT(after.heapKb - before.heapKb, 8 * 1024) << "native heap grew";
+#else
   EXPECT_LT(after.heapKb - before.heapKb, 2 * 1024) << "native heap grew";
+#endif
   EXPECT_LT(after.jsHeapKb - before.jsHeapKb, 1024) << "JS heap grew";
 #ifndef TI_SOAK_ASAN
   EXPECT_LT(after.rssKb - before.rssKb, 8 * 1024) << "resident memory grew";
