@@ -406,6 +406,7 @@ bool isEngineMessage(const std::string& message) {
       "on a proxy that has been revoked",
       "Maximum call stack size exceeded",
       "Invalid string length",
+      "Invalid array length",
       "Cannot redefine property",
       "Cannot define property",
       "is not extensible",
