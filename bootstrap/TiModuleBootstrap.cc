@@ -7,7 +7,9 @@
 #include "AndroidLog.h"
 #include "bootstrap/BootstrapScript.h"
 #include "bootstrap/TiModuleBindings.h"
+#include "module/VelmoraTitaniumDataCaptureCoreModule.h"
 #include "titanium/ExternalStringResource.h"
+#include "ui/TitaniumDataCaptureViewProxy.h"
 
 namespace titanium {
 namespace bindings {
@@ -122,9 +124,27 @@ void TiModule_getBinding(const v8::FunctionCallbackInfo<v8::Value>& args) {
   args.GetReturnValue().Set(scope.Escape(exports));
 }
 
+// A class template can also be built outside getBinding, by the inherit
+// function or a member call on a module object that outlived a dispose. Its
+// handle must not outlive the isolate either.
+void disposeTemplatesBuiltSince(v8::Isolate* isolate) {
+  using com::velmora::ti::datacapture::core::VelmoraTitaniumDataCaptureCoreModule;
+  using com::velmora::ti::datacapture::core::velmoratitaniumdatacapturecore::
+      TitaniumDataCaptureViewProxy;
+  if (!VelmoraTitaniumDataCaptureCoreModule::proxyTemplate.IsEmpty()) {
+    VelmoraTitaniumDataCaptureCoreModule::dispose(isolate);
+  }
+  if (!TitaniumDataCaptureViewProxy::proxyTemplate.IsEmpty()) {
+    TitaniumDataCaptureViewProxy::dispose(isolate);
+  }
+}
+
 void TiModule_disposeBindings(v8::Isolate* isolate) {
   v8::HandleScope scope(isolate);
-  if (bindingCache.IsEmpty()) return;
+  if (bindingCache.IsEmpty()) {
+    disposeTemplatesBuiltSince(isolate);
+    return;
+  }
 
   v8::Local<v8::Object> cache = v8::Local<v8::Object>::New(isolate, bindingCache);
   v8::Local<v8::Context> context = isolate->GetCurrentContext();
@@ -151,6 +171,7 @@ void TiModule_disposeBindings(v8::Isolate* isolate) {
     }
   }
   bindingCache.Reset();
+  disposeTemplatesBuiltSince(isolate);
 }
 
 }  // namespace

@@ -56,9 +56,11 @@ inline v8::Local<v8::Object> findHolder(v8::Isolate* isolate,
   using Module = VelmoraTitaniumDataCaptureCoreModule;
   // The usual receiver, and the cheapest test.
   if (receiver == Module::moduleInstance) return receiver;
-  v8::Local<v8::FunctionTemplate> moduleTemplate =
-      Module::getProxyTemplate(isolate);
-  if (!moduleTemplate.IsEmpty()) {
+  // Only the template that stands: one built here, after a dispose, would
+  // have no instance to find and nothing that releases it.
+  if (!Module::proxyTemplate.IsEmpty()) {
+    v8::Local<v8::FunctionTemplate> moduleTemplate =
+        v8::Local<v8::FunctionTemplate>::New(isolate, Module::proxyTemplate);
     v8::Local<v8::Object> instance =
         receiver->FindInstanceInPrototypeChain(moduleTemplate);
     if (!instance.IsEmpty() && instance->InternalFieldCount() >= 1) {

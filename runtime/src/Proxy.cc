@@ -123,6 +123,10 @@ void constructProxy(const v8::FunctionCallbackInfo<v8::Value>& info) {
 
   v8::Local<v8::Value> className;
   if (!data->Get(context, kClassName).ToLocal(&className)) return;
+  // Until a proxy is attached, the new object must read as carrying none.
+  if (info.IsConstructCall() && info.This()->InternalFieldCount() > 0) {
+    info.This()->SetAlignedPointerInInternalField(0, nullptr);
+  }
   if (!info.IsConstructCall()) {
     std::string message = internal::toUtf8(isolate, className) +
                           " is a constructor: call it with 'new'";
@@ -135,6 +139,7 @@ void constructProxy(const v8::FunctionCallbackInfo<v8::Value>& info) {
       !data->Get(context, kCallback).ToLocal(&callbackValue)) {
     return;
   }
+  if (!classValue->IsExternal()) return;
   auto javaClass = static_cast<jclass>(classValue.As<v8::External>()->Value());
 
   JNIEnv* env = currentEnv();
@@ -147,7 +152,14 @@ void constructProxy(const v8::FunctionCallbackInfo<v8::Value>& info) {
     internal::translatePendingJavaException(isolate, env);
     return;
   }
-  jobject javaObject = env->NewObject(javaClass, init);
+  // HotSpot makes the new object's local reference before it runs the
+  // constructor and keeps it when the constructor throws, though NewObject
+  // then answers null: a frame of its own takes that reference away.
+  if (env->PushLocalFrame(1) < 0) {
+    internal::translatePendingJavaException(isolate, env);
+    return;
+  }
+  jobject javaObject = env->PopLocalFrame(env->NewObject(javaClass, init));
   if (internal::translatePendingJavaException(isolate, env) || javaObject == nullptr) {
     if (javaObject != nullptr) env->DeleteLocalRef(javaObject);
     return;
@@ -232,18 +244,16 @@ v8::Local<v8::FunctionTemplate> Proxy::inheritProxyTemplate(
     v8::Local<v8::String> className, v8::Local<v8::Function> callback) {
   if (javaClass == nullptr) return v8::Local<v8::FunctionTemplate>();
   v8::EscapableHandleScope scope(isolate);
-  v8::Local<v8::Context> context = isolate->GetCurrentContext();
 
-  v8::Local<v8::Array> data = v8::Array::New(isolate, kCount);
   v8::Local<v8::Value> name = className;
   if (name.IsEmpty()) name = v8::String::Empty(isolate);
   v8::Local<v8::Value> body = callback;
   if (body.IsEmpty()) body = v8::Undefined(isolate);
-  if (data->Set(context, kJavaClass, v8::External::New(isolate, javaClass)).IsNothing() ||
-      data->Set(context, kClassName, name).IsNothing() ||
-      data->Set(context, kCallback, body).IsNothing()) {
-    return v8::Local<v8::FunctionTemplate>();
-  }
+  // Made whole, with its own elements: element by element, a setter the app
+  // planted on Object.prototype under "0" would take the stores, and its
+  // getter would hand the constructor a Java class of its choosing.
+  v8::Local<v8::Value> elements[kCount] = {v8::External::New(isolate, javaClass), name, body};
+  v8::Local<v8::Array> data = v8::Array::New(isolate, elements, kCount);
 
   v8::Local<v8::FunctionTemplate> result =
       v8::FunctionTemplate::New(isolate, constructProxy, data);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -283,6 +284,10 @@ struct Runtime::State {
   v8::Global<v8::Context> context;
   v8::Global<v8::Object> kroll;
   std::vector<Bound> bound;  // in bind order
+  // Bindings disposed while the Runtime ran on. What they hand out (a
+  // getBinding, say) may have been used since, so the end disposes them once
+  // more; disposers are safe to run again.
+  std::vector<bindings::BindEntry*> disposedEarlier;
 };
 
 namespace {
@@ -350,7 +355,15 @@ Runtime::~Runtime() {
   State& s = *state_;
   {
     v8::HandleScope scope(s.isolate);
+    std::vector<bindings::BindEntry*> earlier;
+    earlier.swap(s.disposedEarlier);
     disposeBindings();
+    for (bindings::BindEntry* entry : earlier) {
+      const bool justDisposed =
+          std::find(s.disposedEarlier.begin(), s.disposedEarlier.end(), entry) !=
+          s.disposedEarlier.end();
+      if (!justDisposed && entry->dispose != nullptr) entry->dispose(s.isolate);
+    }
     internal::endRuntimeFunctions(s.env);
     internal::deleteAttachedJavaObjects();
     internal::releaseProxyTemplates();
@@ -502,6 +515,10 @@ void Runtime::disposeBindings() {
   bound.swap(state_->bound);
   for (State::Bound& binding : bound) {
     if (binding.entry->dispose != nullptr) binding.entry->dispose(state_->isolate);
+    std::vector<bindings::BindEntry*>& disposed = state_->disposedEarlier;
+    if (std::find(disposed.begin(), disposed.end(), binding.entry) == disposed.end()) {
+      disposed.push_back(binding.entry);
+    }
   }
 }
 

@@ -71,7 +71,28 @@ TEST_F(CycleTest, ADisposeRebindCycleReleasesEveryHandleAndReference) {
                  static_cast<int>((after.heapUsed - std::min(after.heapUsed, before.heapUsed)) / 500));
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TI_UNDER_ASAN 1
+#endif
+#endif
+
+#ifdef TI_UNDER_ASAN
+}  // namespace
+}  // namespace testing
+}  // namespace titanium
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+namespace titanium {
+namespace testing {
+namespace {
+#endif
+
+// Memory in use: the resident set, or under AddressSanitizer (which keeps
+// freed memory in quarantine) the bytes allocated and not freed.
 long residentKilobytes() {
+#ifdef TI_UNDER_ASAN
+  return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+#endif
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {

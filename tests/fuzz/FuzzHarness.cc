@@ -411,6 +411,12 @@ bool isEngineMessage(const std::string& message) {
       "Cannot define property",
       "is not extensible",
       "is not a function",
+      "Function.prototype.apply was called on",
+      "requires that 'this' be a",
+      "called on non-object",
+      "is not iterable",
+      "Cannot create property",
+      "Cannot convert",
       "is not a constructor",
       "Converting circular structure to JSON",
       "Do not know how to serialize a BigInt",
@@ -818,7 +824,10 @@ std::vector<std::string> Harness::run(const Program& program) {
           if (runtime->binding(kModuleId).ToLocal(&fresh)) {
             setGlobal(context, "binding", fresh);
             runScript("try { GB[1] = binding.getBinding; } catch (e) {}", "the rebind");
-          } else {
+          } else if (!judgeThrown(state, context, tryCatch.Exception()).empty()) {
+            // A setter the program planted on Object.prototype under
+            // "bootstrap" or "getBinding" may throw its own value here; only
+            // another failure is one of ours.
             violations.push_back("the module id cannot be bound again after a dispose: " +
                                  describe(context, tryCatch.Exception()));
           }

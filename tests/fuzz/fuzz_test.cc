@@ -138,14 +138,17 @@ TEST(ModuleFuzzTest, SeededInputsRunClean) {
 }
 
 // TI_FUZZ_PROGRAM=<file> replays a program in the text form that a failure
-// prints (one step per line), e.g. to shrink it by hand.
+// prints (one step per line), e.g. to shrink it by hand; TI_FUZZ_REPEAT=<n>
+// replays it n times, so that a reference leaked once per run shows.
 TEST(ModuleFuzzTest, AProgramFromAFileRunsClean) {
   const char* path = std::getenv("TI_FUZZ_PROGRAM");
   if (path == nullptr) GTEST_SKIP() << "TI_FUZZ_PROGRAM is not set";
   std::ifstream in(path);
   ASSERT_TRUE(in) << "cannot read " << path;
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  expectClean(Program::parse(text), path);
+  const Program program = Program::parse(text);
+  const long repeat = envNumber("TI_FUZZ_REPEAT", 1);
+  for (long r = 0; r < repeat && !HasFailure(); ++r) expectClean(program, path);
 }
 
 }  // namespace

@@ -24,9 +24,8 @@ struct Case {
 
 // A template built after the bindings were disposed outlived its isolate;
 // the next Runtime that bound the class used the freed handle (ASan:
-// heap-use-after-free in getProxyTemplate). Disabled until the bootstrap
-// binding's dispose releases such templates too.
-TEST(ModuleFuzzRegressionTest, DISABLED_TemplatesBuiltAfterADisposeDieWithTheirRuntime) {
+// heap-use-after-free in getProxyTemplate).
+TEST(ModuleFuzzRegressionTest, TemplatesBuiltAfterADisposeDieWithTheirRuntime) {
   const Case cases[] = {
       {"a member called on the old module object",
        {{Step::kRebind, ""}, {Step::kScript, "__run(0, 's', () => module.defaults())"}}},
@@ -52,8 +51,7 @@ TEST(ModuleFuzzRegressionTest, DISABLED_TemplatesBuiltAfterADisposeDieWithTheirR
 // stored the constructor data of a new class template element by element;
 // the constructor then took the getter's value for its Java class (-Xcheck:jni:
 // "FATAL ERROR in native method: Bad global or local ref passed to JNI").
-// Disabled until the runtime makes that array with its elements.
-TEST(ModuleFuzzRegressionTest, DISABLED_APlantedIndexAccessorCannotReplaceTheJavaClass) {
+TEST(ModuleFuzzRegressionTest, APlantedIndexAccessorCannotReplaceTheJavaClass) {
   Harness harness;
   for (const char* how : {"0", "1", "2"}) {
     Program program;
@@ -68,6 +66,21 @@ TEST(ModuleFuzzRegressionTest, DISABLED_APlantedIndexAccessorCannotReplaceTheJav
     const std::vector<std::string> violations = harness.run(program);
     EXPECT_TRUE(violations.empty()) << "planted as " << how << ":\n" << joined(violations);
   }
+}
+
+// A Java constructor that threw left a local reference behind each time
+// (HotSpot makes the new object's reference before it runs the constructor);
+// seventy of them overflow the thread's frame, which -Xcheck:jni reports as
+// "WARNING: JNI local refs" and fails the test.
+TEST(ModuleFuzzRegressionTest, AFailingJavaConstructorLeavesNoReference) {
+  Harness harness;
+  Program program;
+  program.steps.push_back({Step::kViewFailing, "1"});
+  for (int i = 0; i < 70; ++i) {
+    program.steps.push_back({Step::kScript, "__run(" + std::to_string(i) + ", 'c', () => (W[3] = __C(V, [])))"});
+  }
+  const std::vector<std::string> violations = harness.run(program);
+  EXPECT_TRUE(violations.empty()) << joined(violations);
 }
 
 }  // namespace
