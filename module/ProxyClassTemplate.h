@@ -9,8 +9,29 @@
 #include "AndroidLog.h"
 #include "titanium/JNIUtil.h"
 #include "titanium/Proxy.h"
+#include "titanium/V8Util.h"
 
 namespace com::velmora::ti::datacapture::core {
+
+// A fixed class or property name, internalized.
+inline v8::Local<v8::String> internalizedName(v8::Isolate* isolate, const char* name) {
+  return v8::String::NewFromUtf8(isolate, name, v8::NewStringType::kInternalized)
+      .ToLocalChecked();
+}
+
+// What both bind functions do first: the constructor of the class template
+// `t`, or empty once the failure is reported through the runtime with the
+// caller's open TryCatch.
+inline v8::Local<v8::Function> constructorOrReport(v8::Isolate* isolate,
+                                                   v8::Local<v8::Context> context,
+                                                   v8::Local<v8::FunctionTemplate> t,
+                                                   v8::TryCatch& tryCatch) {
+  v8::Local<v8::Function> constructor;
+  if (!t->GetFunction(context).ToLocal(&constructor)) {
+    titanium::V8Util::fatalException(isolate, tryCatch);
+  }
+  return constructor;
+}
 
 // Builds ProxyClass's template and keeps it in ProxyClass::proxyTemplate;
 // sets ProxyClass::javaClass. Empty, with a log line under `tag`, when the
@@ -26,9 +47,7 @@ v8::Local<v8::FunctionTemplate> deriveProxyTemplate(
   }
 
   v8::EscapableHandleScope scope(isolate);
-  v8::Local<v8::String> name =
-      v8::String::NewFromUtf8(isolate, className, v8::NewStringType::kInternalized)
-          .ToLocalChecked();
+  v8::Local<v8::String> name = internalizedName(isolate, className);
   v8::Local<v8::FunctionTemplate> t = titanium::Proxy::inheritProxyTemplate(
       isolate, baseTemplate(isolate), ProxyClass::javaClass, name,
       v8::Local<v8::Function>());

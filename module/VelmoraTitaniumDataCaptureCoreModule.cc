@@ -89,9 +89,7 @@ v8::Local<v8::FunctionTemplate> Module::getProxyTemplate(v8::Isolate* isolate) {
     }
   }
   t->InstanceTemplate()->SetAccessor(
-      v8::String::NewFromUtf8(isolate, kMembers[kDataCaptureVersion].jsName,
-                              v8::NewStringType::kInternalized)
-          .ToLocalChecked(),
+      internalizedName(isolate, kMembers[kDataCaptureVersion].jsName),
       getter_dataCaptureVersion, titanium::Proxy::onPropertyChanged,
       v8::Local<v8::Value>(), v8::DEFAULT,
       static_cast<v8::PropertyAttribute>(v8::ReadOnly | v8::DontDelete));
@@ -111,14 +109,9 @@ void Module::bindProxy(v8::Local<v8::Object> exports,
   if (t.IsEmpty()) return;  // logged where it failed
 
   v8::TryCatch tryCatch(isolate);
-  v8::Local<v8::Function> constructor;
-  if (!t->GetFunction(context).ToLocal(&constructor)) {
-    titanium::V8Util::fatalException(isolate, tryCatch);
-    return;
-  }
-  v8::Local<v8::String> name =
-      v8::String::NewFromUtf8(isolate, kClassName, v8::NewStringType::kInternalized)
-          .ToLocalChecked();
+  v8::Local<v8::Function> constructor = constructorOrReport(isolate, context, t, tryCatch);
+  if (constructor.IsEmpty()) return;
+  v8::Local<v8::String> name = internalizedName(isolate, kClassName);
   v8::Local<v8::Object> instance;
   if (!constructor->NewInstance(context, 0, nullptr).ToLocal(&instance)) {
     titanium::V8Util::fatalException(isolate, tryCatch);

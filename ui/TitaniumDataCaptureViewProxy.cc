@@ -43,14 +43,9 @@ void View::bindProxy(v8::Local<v8::Object> exports,
   if (t.IsEmpty()) return;  // logged where it failed
 
   v8::TryCatch tryCatch(isolate);
-  v8::Local<v8::Function> constructor;
-  if (!t->GetFunction(context).ToLocal(&constructor)) {
-    titanium::V8Util::fatalException(isolate, tryCatch);
-    return;
-  }
-  v8::Local<v8::String> name =
-      v8::String::NewFromUtf8(isolate, kClassName, v8::NewStringType::kInternalized)
-          .ToLocalChecked();
+  v8::Local<v8::Function> constructor = constructorOrReport(isolate, context, t, tryCatch);
+  if (constructor.IsEmpty()) return;
+  v8::Local<v8::String> name = internalizedName(isolate, kClassName);
   static_cast<void>(exports->Set(context, name, constructor));
   static_cast<void>(exports->Set(
       context,
