@@ -178,6 +178,16 @@ bool Process::start(const ProcessOptions& options, std::string* error) {
     // file needs to be located.
     state.platform = v8::platform::NewDefaultPlatform(2);
     v8::V8::InitializePlatform(state.platform.get());
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    // JavaScript runs on the thread that created the JVM, which puts its
+    // guard pages about a megabyte down that thread's stack. AddressSanitizer
+    // makes every native frame larger than V8 reckons with, so at V8's usual
+    // limit (about 1 MB) the RangeError for a stack overflow is still being
+    // built when the guard pages are reached. A lower limit keeps the margin.
+    v8::V8::SetFlagsFromString("--stack-size=400");
+#endif
+#endif
     if (!v8::V8::Initialize()) {
       *error = "V8 failed to initialize";
       return false;

@@ -197,9 +197,16 @@ class Generator {
       case 5:
         switch (in_.pick(6)) {
           case 0:
-            *kind = 's';
-            *expression = (in_.pick(2) ? slot() : "Object.create(" + slot() + ")") +
-                          ".dataCaptureVersion";
+            // Only the module object is sure to carry the accessor: a slot
+            // may hold a view or any object, whose property is the app's.
+            if (in_.pick(2)) {
+              *kind = 's';
+              *expression = std::string(in_.pick(2) ? "module" : "Object.create(module)") +
+                            ".dataCaptureVersion";
+            } else {
+              *expression = (in_.pick(2) ? slot() : "Object.create(" + slot() + ")") +
+                            ".dataCaptureVersion";
+            }
             return;
           case 1:
             *expression = "Reflect.get(" + slot() + ", 'dataCaptureVersion', " + receiver() + ")";
@@ -523,9 +530,12 @@ std::string judgeThrown(RunState& state, v8::Local<v8::Context> context,
                ? ""
                : "threw an Error that is no translated Java exception";
   }
-  if ((prototype == state.typeErrorPrototype.Get(isolate) ||
-       prototype == state.rangeErrorPrototype.Get(isolate)) &&
-      isEngineMessage(text)) {
+  // Neither the library nor the runtime throws a TypeError: every one is
+  // V8's own, from the program's operations or from a conversion the bridge
+  // let through unchanged. The runtime's RangeErrors are its conversion
+  // limits, so a RangeError must carry one of the known texts.
+  if (prototype == state.typeErrorPrototype.Get(isolate)) return "";
+  if (prototype == state.rangeErrorPrototype.Get(isolate) && isEngineMessage(text)) {
     return "";
   }
   return "threw an Error that is neither V8's nor a Java exception";

@@ -80,7 +80,7 @@ TEST(ModuleFuzzTest, TheOracleRefusesWhatNoRuleAllows) {
       {"__run(0, 'x', () => { throw 'not a bridge text'; })", "unexpected string"},
       {"__run(0, 'x', () => { throw {}; })", "object that nobody threw"},
       {"__run(0, 'x', () => { throw 7; })", "primitive that nobody threw"},
-      {"__run(0, 'x', () => { throw new TypeError('made up'); })", "neither V8's nor"},
+      {"__run(0, 'x', () => { throw new RangeError('made up'); })", "neither V8's nor"},
       {"__run(0, 'v', () => 1)", "void member returned a value"},
       {"__run(0, 's', () => 1)", "string member returned a non-string"},
       {"__run(0, 'b', () => 'true')", "non-boolean"},

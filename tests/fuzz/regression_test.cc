@@ -83,6 +83,22 @@ TEST(ModuleFuzzRegressionTest, AFailingJavaConstructorLeavesNoReference) {
   EXPECT_TRUE(violations.empty()) << joined(violations);
 }
 
+// A store that recurses through a Proxy in the prototype chain until V8's
+// stack limit. Under AddressSanitizer the RangeError was still being built
+// when the JVM's guard pages on the same thread were reached (SIGSEGV); the
+// host now sets V8's limit lower in that build.
+TEST(ModuleFuzzRegressionTest, AStackOverflowThroughAProxyIsARangeError) {
+  Harness harness;
+  Program program;
+  program.javaLetters = "wipgwcCC";
+  program.steps = {
+      {Step::kScript, "__run(0, 'x', () => Object.setPrototypeOf(W[3], H[71]))"},
+      {Step::kScript, "__run(1, 'x', () => (W[3][4294967294] = H[75]))"},
+  };
+  const std::vector<std::string> violations = harness.run(program);
+  EXPECT_TRUE(violations.empty()) << joined(violations);
+}
+
 }  // namespace
 }  // namespace fuzz
 }  // namespace titanium
