@@ -871,10 +871,10 @@ void registerAll() {
   addConversions();
 }
 
-std::string format(double value, const char* spec) {
+std::string format(double value, const char* pattern) {
   if (std::isnan(value)) return "-";
   char text[32];
-  std::snprintf(text, sizeof text, spec, value);
+  std::snprintf(text, sizeof text, pattern, value);
   return text;
 }
 
