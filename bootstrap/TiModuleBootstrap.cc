@@ -9,6 +9,7 @@
 #include "bootstrap/TiModuleBindings.h"
 #include "module/VelmoraTitaniumDataCaptureCoreModule.h"
 #include "titanium/ExternalStringResource.h"
+#include "titanium/JSException.h"
 #include "ui/TitaniumDataCaptureViewProxy.h"
 
 namespace titanium {
@@ -55,18 +56,12 @@ void TiModule_bindBootstrap(v8::Local<v8::Object> exports,
   static_cast<void>(exports->Set(context, getBindingName, getBinding));
 }
 
-void throwText(v8::Isolate* isolate, const char* text) {
-  isolate->ThrowException(
-      v8::String::NewFromUtf8(isolate, text, v8::NewStringType::kNormal)
-          .ToLocalChecked());
-}
-
 void TiModule_getBinding(const v8::FunctionCallbackInfo<v8::Value>& args) {
   v8::Isolate* isolate = args.GetIsolate();
   v8::EscapableHandleScope scope(isolate);
 
   if (args.Length() == 0) {
-    throwText(isolate,
+    titanium::JSException::Error(isolate,
               "com.velmora.ti.datacapture.core TiModule_getBinding() requires 1 "
               "argument: binding");
     args.GetReturnValue().Set(scope.Escape(v8::Undefined(isolate)));
@@ -76,7 +71,7 @@ void TiModule_getBinding(const v8::FunctionCallbackInfo<v8::Value>& args) {
   v8::Local<v8::Context> context = isolate->GetCurrentContext();
   v8::Local<v8::String> name;
   if (!args[0]->ToString(context).ToLocal(&name)) {
-    throwText(isolate,
+    titanium::JSException::Error(isolate,
               "com.velmora.ti.datacapture.core TiModule_getBinding requires 1 "
               "argument: binding. Received argument that could not be converted "
               "to a String");

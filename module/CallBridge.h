@@ -8,6 +8,8 @@
 // It is written once, for both callback kinds (methods and the accessor), and
 // reads everything that differs per member from the member's MemberSpec row.
 // The bridge allocates nothing; every local reference it makes has an owner.
+// Every failure it throws is a JavaScript string (JSException::Error), never
+// an Error object.
 #pragma once
 
 #include <jni.h>
@@ -32,19 +34,13 @@ namespace bridge {
 
 constexpr char kTag[] = "VelmoraTitaniumDataCaptureCoreModule";
 
-inline void throwText(v8::Isolate* isolate, const char* text) {
-  isolate->ThrowException(
-      v8::String::NewFromUtf8(isolate, text, v8::NewStringType::kNormal)
-          .ToLocalChecked());
-}
-
 inline void logError(const char* text) {
   __android_log_print(ANDROID_LOG_ERROR, kTag, "%s", text);
 }
 
 inline void logAndThrow(v8::Isolate* isolate, const char* text) {
   logError(text);
-  throwText(isolate, text);
+  titanium::JSException::Error(isolate, text);
 }
 
 // B4: the module object the call is for. The receiver itself when it is an
@@ -106,7 +102,7 @@ inline bool convertArgument(v8::Isolate* isolate, JNIEnv* env, const char* jsNam
       std::snprintf(message, sizeof message,
                     "%s: Invalid argument at index %d, expected type Function.", jsName,
                     index);
-      throwText(isolate, message);
+      titanium::JSException::Error(isolate, message);
       return false;
     }
     bool isNew = false;
@@ -177,7 +173,7 @@ void call(const Info& info, jmethodID& methodId) {
   JNIEnv* env = titanium::JNIScope::current;
   if (env == nullptr) env = titanium::JNIUtil::getJNIEnv();
   if (env == nullptr) {
-    throwText(isolate, "Unable to get current JNI environment.");
+    titanium::JSException::Error(isolate, "Unable to get current JNI environment.");
     return;
   }
 
@@ -223,7 +219,7 @@ void call(const Info& info, jmethodID& methodId) {
       std::snprintf(message, sizeof message,
                     "%s: Invalid number of arguments. Expected %d but got %d", member.jsName,
                     member.arity, info.Length());
-      throwText(isolate, message);
+      titanium::JSException::Error(isolate, message);
       return;
     }
     // B7
