@@ -34,6 +34,11 @@ char priorityLetter(int priority) {
 
 extern "C" {
 
+void ti_log_write_line(int priority, const char* tag, const char* text) {
+  std::fprintf(stderr, "%c/%s: %s\n", priorityLetter(priority), tag, text);
+  std::fflush(stderr);
+}
+
 void ti_log_set_sink(TiLogSink sink, void* data) {
   std::lock_guard<std::mutex> lock(sinkMutex());
   gSink = sink;
@@ -57,8 +62,7 @@ int __android_log_print(int prio, const char* tag, const char* fmt, ...) {
   if (gSink != nullptr) {
     gSink(prio, tag, text, gSinkData);
   } else {
-    std::fprintf(stderr, "%c/%s: %s\n", priorityLetter(prio), tag, text);
-    std::fflush(stderr);
+    ti_log_write_line(prio, tag, text);
   }
   return length;
 }

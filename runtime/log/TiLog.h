@@ -13,4 +13,10 @@ typedef void (*TiLogSink)(int priority, const char* tag, const char* text,
 __attribute__((visibility("default"))) void ti_log_set_sink(TiLogSink sink,
                                                              void* data);
 
+// Writes one line the way the log does without a sink ("E/<tag>: <text>" on
+// stderr), for a sink that passes some lines on.
+__attribute__((visibility("default"))) void ti_log_write_line(int priority,
+                                                               const char* tag,
+                                                               const char* text);
+
 }  // extern "C"

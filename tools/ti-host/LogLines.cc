@@ -28,18 +28,6 @@ SinkState& sinkState() {
   return *state;
 }
 
-char priorityLetter(int priority) {
-  switch (priority) {
-    case ANDROID_LOG_VERBOSE: return 'V';
-    case ANDROID_LOG_DEBUG: return 'D';
-    case ANDROID_LOG_INFO: return 'I';
-    case ANDROID_LOG_WARN: return 'W';
-    case ANDROID_LOG_ERROR: return 'E';
-    case ANDROID_LOG_FATAL: return 'F';
-    default: return '?';
-  }
-}
-
 void sink(int priority, const char* tag, const char* text, void* data) {
   auto* state = static_cast<SinkState*>(data);
   std::lock_guard<std::mutex> lock(state->mutex);
@@ -54,8 +42,7 @@ void sink(int priority, const char* tag, const char* text, void* data) {
   }
   if (state->quiet) return;
   std::fflush(stdout);
-  std::fprintf(stderr, "%c/%s: %s\n", priorityLetter(priority), tag, text);
-  std::fflush(stderr);
+  ti_log_write_line(priority, tag, text);
 }
 
 }  // namespace
