@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 
 #include "JavaDouble.h"
+#include "MemoryUsage.h"
 #include "RuntimeTest.h"
 
 namespace titanium {
@@ -71,34 +71,14 @@ TEST_F(CycleTest, ADisposeRebindCycleReleasesEveryHandleAndReference) {
                  static_cast<int>((after.heapUsed - std::min(after.heapUsed, before.heapUsed)) / 500));
 }
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TI_UNDER_ASAN 1
-#endif
-#endif
-
-#ifdef TI_UNDER_ASAN
-}  // namespace
-}  // namespace testing
-}  // namespace titanium
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-namespace titanium {
-namespace testing {
-namespace {
-#endif
-
 // Memory in use: the resident set, or under AddressSanitizer (which keeps
-// freed memory in quarantine) the bytes allocated and not freed.
-long residentKilobytes() {
-#ifdef TI_UNDER_ASAN
-  return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+// freed memory in quarantine) the native heap in use.
+long memoryKilobytes() {
+#ifdef TI_TEST_UNDER_ASAN
+  return heapKilobytes();
+#else
+  return residentKilobytes();
 #endif
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
 }
 
 // The full cycle a restart of the app's JavaScript makes: dispose, a new
@@ -114,13 +94,13 @@ TEST_F(CycleTest, RestartingTheRuntimeKeepsMemoryFlat) {
               "stringstring");
   };
   for (int i = 0; i < 10; ++i) restart();
-  const long rssBefore = residentKilobytes();
+  const long rssBefore = memoryKilobytes();
   const long refsBefore = host::Stats::globalReferences();
   for (int i = 0; i < 150; ++i) {
     restart();
     if (HasFatalFailure()) return;
   }
-  const long rssAfter = residentKilobytes();
+  const long rssAfter = memoryKilobytes();
   EXPECT_EQ(host::Stats::globalReferences(), refsBefore);
   // 150 isolates' worth of templates, modules and views would be far more.
   EXPECT_LT(rssAfter - rssBefore, 16 * 1024) << "RSS " << rssBefore << " kB -> " << rssAfter << " kB";

@@ -8,24 +8,17 @@
 // CMakeLists.txt), so that it cannot pass for growth of ours.
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 
+#include "MemoryUsage.h"
 #include "RuntimeTest.h"
 #include "titanium/JNIUtil.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TI_SOAK_ASAN 1
-#include <sanitizer/allocator_interface.h>
-#endif
-#endif
 
 namespace titanium {
 namespace testing {
@@ -38,25 +31,6 @@ long percent() {
   const char* text = std::getenv("TI_SOAK_PERCENT");
   const long value = text != nullptr ? std::strtol(text, nullptr, 10) : 100;
   return value > 0 ? value : 100;
-}
-
-long residentKilobytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
-
-// Bytes of native heap in use. Under ASan what it hands out (its quarantine
-// of freed blocks would count as resident memory, but is no growth of ours).
-long heapKilobytes() {
-#ifdef TI_SOAK_ASAN
-  return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
-#else
-  return static_cast<long>(mallinfo2().uordblks / 1024);
-#endif
 }
 
 struct Usage {
@@ -223,13 +197,13 @@ TEST_F(SoakTest, AMillionBridgedCallsKeepMemoryAndReferencesFlat) {
   // A leak of a few bytes per call would be megabytes here. Under ASan the
   // run is a tenth as long and the JVM's compilers still allocate after the
   // warm-up, so the bound is looser there.
-#ifdef TI_SOAK_ASAN
+#ifdef TI_TEST_UNDER_ASAN
   EXPECT_LT(after.heapKb - before.heapKb, 8 * 1024) << "native heap grew";
 #else
   EXPECT_LT(after.heapKb - before.heapKb, 2 * 1024) << "native heap grew";
 #endif
   EXPECT_LT(after.jsHeapKb - before.jsHeapKb, 1024) << "JS heap grew";
-#ifndef TI_SOAK_ASAN
+#ifndef TI_TEST_UNDER_ASAN
   EXPECT_LT(after.rssKb - before.rssKb, 8 * 1024) << "resident memory grew";
 #endif
 }
@@ -300,7 +274,7 @@ TEST_F(SoakTest, AThousandDisposesAndRebindsKeepMemoryAndReferencesFlat) {
   EXPECT_EQ(done, rebinds);
   EXPECT_EQ(after.globalReferences, before.globalReferences);
   EXPECT_LT(after.heapKb - before.heapKb, 2 * 1024) << "native heap grew";
-#ifndef TI_SOAK_ASAN
+#ifndef TI_TEST_UNDER_ASAN
   EXPECT_LT(after.rssKb - before.rssKb, 8 * 1024) << "resident memory grew";
 #endif
 }
