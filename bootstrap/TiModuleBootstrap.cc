@@ -122,7 +122,7 @@ void TiModule_getBinding(const v8::FunctionCallbackInfo<v8::Value>& args) {
 // A class template can also be built outside getBinding, by the inherit
 // function or a member call on a module object that outlived a dispose. Its
 // handle must not outlive the isolate either.
-void disposeTemplatesBuiltSince(v8::Isolate* isolate) {
+void disposeUncachedTemplates(v8::Isolate* isolate) {
   using com::velmora::ti::datacapture::core::VelmoraTitaniumDataCaptureCoreModule;
   using com::velmora::ti::datacapture::core::velmoratitaniumdatacapturecore::
       TitaniumDataCaptureViewProxy;
@@ -137,22 +137,16 @@ void disposeTemplatesBuiltSince(v8::Isolate* isolate) {
 void TiModule_disposeBindings(v8::Isolate* isolate) {
   v8::HandleScope scope(isolate);
   if (bindingCache.IsEmpty()) {
-    disposeTemplatesBuiltSince(isolate);
+    disposeUncachedTemplates(isolate);
     return;
   }
 
   v8::Local<v8::Object> cache = v8::Local<v8::Object>::New(isolate, bindingCache);
   v8::Local<v8::Context> context = isolate->GetCurrentContext();
-  // In the order the names were first cached.
+  // In the order the names were first cached; the cache has no prototype,
+  // so every name is its own.
   v8::Local<v8::Array> names;
-  if (!cache
-           ->GetPropertyNames(context, v8::KeyCollectionMode::kOwnOnly,
-                              v8::ONLY_ENUMERABLE,
-                              v8::IndexFilter::kIncludeIndices,
-                              v8::KeyConversionMode::kConvertToString)
-           .ToLocal(&names)) {
-    return;
-  }
+  if (!cache->GetPropertyNames(context).ToLocal(&names)) return;
 
   for (uint32_t i = 0; i < names->Length(); ++i) {
     v8::Local<v8::Value> name;
@@ -166,7 +160,7 @@ void TiModule_disposeBindings(v8::Isolate* isolate) {
     }
   }
   bindingCache.Reset();
-  disposeTemplatesBuiltSince(isolate);
+  disposeUncachedTemplates(isolate);
 }
 
 }  // namespace
