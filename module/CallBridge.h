@@ -145,8 +145,7 @@ inline bool convertArgument(v8::Isolate* isolate, JNIEnv* env, const char* jsNam
     if (!value->ToNumber(context).ToLocal(&number)) {
       constexpr char kNotCoercible[] =
           "Invalid argument at index 0, expected type Number and failed to coerce.";
-      logError(kNotCoercible);
-      titanium::JSException::Error(isolate, kNotCoercible);
+      logAndThrow(isolate, kNotCoercible);
       return false;
     }
     out.values[index].d = titanium::TypeConverter::jsNumberToJavaDouble(number);
