@@ -5,15 +5,34 @@ set(TI_THIRD_PARTY ${PROJECT_SOURCE_DIR}/third_party CACHE PATH
     "Folder into which tools/setup unpacks Debian's libnode packages")
 
 if(TI_DESKTOP)
-  # V8 10.2 as Debian's libnode108 + libnode-dev, unpacked with dpkg -x.
+  # The Debian multiarch folder of the target (x86_64-linux-gnu, ...). CMake
+  # reads it off the compiler; a cross toolchain file names it.
+  if(NOT CMAKE_LIBRARY_ARCHITECTURE)
+    message(FATAL_ERROR
+      "The compiler ${CMAKE_CXX_COMPILER} names no Debian multiarch folder (such as "
+      "x86_64-linux-gnu): use clang-14 from Debian, or a toolchain file that sets "
+      "CMAKE_LIBRARY_ARCHITECTURE.")
+  endif()
+
+  # V8 10.2 as Debian's libnode108 + libnode-dev: unpacked with dpkg -x into
+  # third_party/libnode for the machine's own build, part of the target's root
+  # in a cross build.
+  if(CMAKE_CROSSCOMPILING)
+    set(_libnode_root ${CMAKE_SYSROOT})
+    set(_libnode_setup "tools/sysroot")
+  else()
+    set(_libnode_root ${TI_THIRD_PARTY}/libnode)
+    set(_libnode_setup "tools/setup")
+  endif()
   find_path(V8_INCLUDE_DIR v8.h
-    PATHS ${TI_THIRD_PARTY}/libnode/usr/include/node NO_DEFAULT_PATH)
+    PATHS ${_libnode_root}/usr/include/node NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
   find_library(V8_LIBRARY NAMES node
-    PATHS ${TI_THIRD_PARTY}/libnode/usr/lib/x86_64-linux-gnu NO_DEFAULT_PATH)
+    PATHS ${_libnode_root}/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
   if(NOT V8_INCLUDE_DIR OR NOT V8_LIBRARY)
     message(FATAL_ERROR
-      "V8 10.2 (Debian's libnode108 and libnode-dev) is missing from "
-      "${TI_THIRD_PARTY}/libnode: run tools/setup first.")
+      "V8 10.2 (Debian's libnode108 and libnode-dev for ${CMAKE_LIBRARY_ARCHITECTURE}) is "
+      "missing from ${_libnode_root}: run ${_libnode_setup} first.")
   endif()
   file(STRINGS ${V8_INCLUDE_DIR}/v8-version.h _v8_major REGEX "define V8_MAJOR_VERSION")
   file(STRINGS ${V8_INCLUDE_DIR}/v8-version.h _v8_minor REGEX "define V8_MINOR_VERSION")
@@ -29,24 +48,50 @@ if(TI_DESKTOP)
     IMPORTED_NO_SONAME OFF
     INTERFACE_INCLUDE_DIRECTORIES ${V8_INCLUDE_DIR})
 
-  # OpenJDK 17: JNI headers and libjvm for the in-process JVM, javac for the
-  # Java sources.
-  if(NOT DEFINED ENV{JAVA_HOME} AND EXISTS /usr/lib/jvm/java-17-openjdk-amd64)
-    set(ENV{JAVA_HOME} /usr/lib/jvm/java-17-openjdk-amd64)
-  endif()
+  # OpenJDK 17: the machine's javac compiles the Java sources; the target's
+  # JDK gives the JNI headers and libjvm for the in-process JVM. Only these
+  # are used (no AWT: the headless JDK has none).
   find_package(Java 17 COMPONENTS Development QUIET)
-  find_package(JNI QUIET)
-  if(NOT Java_FOUND OR NOT JNI_FOUND)
+  if(NOT Java_JAVAC_EXECUTABLE OR NOT Java_FOUND)
     message(FATAL_ERROR
-      "OpenJDK 17 (javac, the JNI headers and libjvm) was not found: install "
-      "openjdk-17-jdk-headless or set JAVA_HOME.")
+      "javac of OpenJDK 17 was not found: install openjdk-17-jdk-headless (tools/setup does) "
+      "or set JAVA_HOME to a JDK 17.")
   endif()
-  find_library(JVM_LIBRARY NAMES jvm PATHS $ENV{JAVA_HOME}/lib/server
-    ${JAVA_HOME}/lib/server NO_DEFAULT_PATH)
-  if(NOT JVM_LIBRARY)
-    list(FILTER JNI_LIBRARIES INCLUDE REGEX "libjvm")
-    set(JVM_LIBRARY ${JNI_LIBRARIES})
+  if(CMAKE_CROSSCOMPILING)
+    set(_jdk_home ${CMAKE_SYSROOT}/usr/lib/jvm/java-17-openjdk-${TI_DEB_ARCH})
+  elseif(DEFINED ENV{JAVA_HOME} AND EXISTS "$ENV{JAVA_HOME}/include/jni.h")
+    set(_jdk_home $ENV{JAVA_HOME})
+  else()
+    # The JDK that javac belongs to: <home>/bin/javac behind Debian's
+    # alternatives links.
+    file(REAL_PATH ${Java_JAVAC_EXECUTABLE} _javac)
+    get_filename_component(_jdk_home ${_javac} DIRECTORY)
+    get_filename_component(_jdk_home ${_jdk_home} DIRECTORY)
   endif()
+  set(TI_JDK_HOME ${_jdk_home} CACHE PATH "JDK whose JNI headers and libjvm the build uses")
+  find_path(JNI_INCLUDE_DIR jni.h PATHS ${TI_JDK_HOME}/include
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  find_path(JNI_MD_INCLUDE_DIR jni_md.h PATHS ${TI_JDK_HOME}/include/linux
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  find_library(JVM_LIBRARY NAMES jvm PATHS ${TI_JDK_HOME}/lib/server
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  set(_jdk_missing "")
+  foreach(_what JNI_INCLUDE_DIR:include/jni.h JNI_MD_INCLUDE_DIR:include/linux/jni_md.h
+                JVM_LIBRARY:lib/server/libjvm.so)
+    string(REPLACE ":" ";" _what ${_what})
+    list(GET _what 0 _var)
+    list(GET _what 1 _file)
+    if(NOT ${_var})
+      list(APPEND _jdk_missing ${_file})
+    endif()
+  endforeach()
+  if(_jdk_missing)
+    list(JOIN _jdk_missing ", " _jdk_missing)
+    message(FATAL_ERROR
+      "The JDK at ${TI_JDK_HOME} lacks ${_jdk_missing}: install openjdk-17-jdk-headless "
+      "(tools/setup does), or set JAVA_HOME (or TI_JDK_HOME) to a JDK 17 that has them.")
+  endif()
+  set(JNI_INCLUDE_DIRS ${JNI_INCLUDE_DIR} ${JNI_MD_INCLUDE_DIR})
   get_filename_component(JVM_LIBRARY_DIR "${JVM_LIBRARY}" DIRECTORY)
 
   find_package(GTest QUIET)

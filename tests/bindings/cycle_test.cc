@@ -73,14 +73,6 @@ TEST_F(CycleTest, ADisposeRebindCycleReleasesEveryHandleAndReference) {
 
 // Memory in use: the resident set, or under AddressSanitizer (which keeps
 // freed memory in quarantine) the native heap in use.
-long memoryKilobytes() {
-#ifdef TI_TEST_UNDER_ASAN
-  return heapKilobytes();
-#else
-  return residentKilobytes();
-#endif
-}
-
 // The full cycle a restart of the app's JavaScript makes: dispose, a new
 // isolate and context, bind and use everything again.
 TEST_F(CycleTest, RestartingTheRuntimeKeepsMemoryFlat) {
@@ -94,18 +86,20 @@ TEST_F(CycleTest, RestartingTheRuntimeKeepsMemoryFlat) {
               "stringstring");
   };
   for (int i = 0; i < 10; ++i) restart();
-  const long rssBefore = memoryKilobytes();
+  const long heldBefore = heldKilobytes();
   const long refsBefore = host::Stats::globalReferences();
   for (int i = 0; i < 150; ++i) {
     restart();
     if (HasFatalFailure()) return;
   }
-  const long rssAfter = memoryKilobytes();
+  const long heldAfter = heldKilobytes();
   EXPECT_EQ(host::Stats::globalReferences(), refsBefore);
   // 150 isolates' worth of templates, modules and views would be far more.
-  EXPECT_LT(rssAfter - rssBefore, 16 * 1024) << "RSS " << rssBefore << " kB -> " << rssAfter << " kB";
-  RecordProperty("rss_kb_before", static_cast<int>(rssBefore));
-  RecordProperty("rss_kb_after", static_cast<int>(rssAfter));
+  EXPECT_LT(heldAfter - heldBefore, 16 * 1024)
+      << (residentSetIsMeaningful() ? "RSS " : "heap in use ") << heldBefore << " kB -> "
+      << heldAfter << " kB";
+  RecordProperty("held_kb_before", static_cast<int>(heldBefore));
+  RecordProperty("held_kb_after", static_cast<int>(heldAfter));
 }
 
 }  // namespace

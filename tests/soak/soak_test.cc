@@ -203,9 +203,9 @@ TEST_F(SoakTest, AMillionBridgedCallsKeepMemoryAndReferencesFlat) {
   EXPECT_LT(after.heapKb - before.heapKb, 2 * 1024) << "native heap grew";
 #endif
   EXPECT_LT(after.jsHeapKb - before.jsHeapKb, 1024) << "JS heap grew";
-#ifndef TI_TEST_UNDER_ASAN
-  EXPECT_LT(after.rssKb - before.rssKb, 8 * 1024) << "resident memory grew";
-#endif
+  if (residentSetIsMeaningful()) {
+    EXPECT_LT(after.rssKb - before.rssKb, 8 * 1024) << "resident memory grew";
+  }
 }
 
 TEST_F(SoakTest, AThousandDisposesAndRebindsKeepMemoryAndReferencesFlat) {
@@ -274,9 +274,9 @@ TEST_F(SoakTest, AThousandDisposesAndRebindsKeepMemoryAndReferencesFlat) {
   EXPECT_EQ(done, rebinds);
   EXPECT_EQ(after.globalReferences, before.globalReferences);
   EXPECT_LT(after.heapKb - before.heapKb, 2 * 1024) << "native heap grew";
-#ifndef TI_TEST_UNDER_ASAN
-  EXPECT_LT(after.rssKb - before.rssKb, 8 * 1024) << "resident memory grew";
-#endif
+  if (residentSetIsMeaningful()) {
+    EXPECT_LT(after.rssKb - before.rssKb, 8 * 1024) << "resident memory grew";
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -27,6 +28,19 @@ long heapKilobytes() {
 #else
   return static_cast<long>(mallinfo2().uordblks / 1024);
 #endif
+}
+
+bool residentSetIsMeaningful() {
+#ifdef TI_TEST_UNDER_ASAN
+  return false;
+#else
+  const char* emulated = std::getenv("TI_TEST_EMULATED");
+  return emulated == nullptr || *emulated == '\0' || std::string(emulated) == "0";
+#endif
+}
+
+long heldKilobytes() {
+  return residentSetIsMeaningful() ? residentKilobytes() : heapKilobytes();
 }
 
 }  // namespace testing

@@ -19,5 +19,16 @@ long residentKilobytes();
 // AddressSanitizer the bytes it has allocated and not freed.
 long heapKilobytes();
 
+// Whether the resident set tells what the program holds. It does not under
+// AddressSanitizer (freed blocks sit in quarantine), nor under a user-mode
+// emulator, which never reuses an address range the program unmapped, so
+// that every isolate's reservation adds to it (the build sets
+// TI_TEST_EMULATED for tests it runs through an emulator).
+bool residentSetIsMeaningful();
+
+// What a leak test compares: the resident set where it is meaningful, the
+// native heap in use otherwise.
+long heldKilobytes();
+
 }  // namespace testing
 }  // namespace titanium

@@ -3,10 +3,17 @@
 #   cmake -DTI_HOST=<ti-host> -DCASE_FILE=<case>.cmake -P run_case.cmake
 # where the case file sets CASE_ARGS, CASE_EXIT and the regular expressions
 # CASE_STDOUT and CASE_STDERR (each must match) and CASE_NOT_STDERR (none may).
+# In a cross build -DTI_EMULATOR=<emulator>|<argument>... runs ti-host through
+# the emulator.
 include(${CASE_FILE})
 
+set(emulator "")
+if(TI_EMULATOR)
+  string(REPLACE "|" ";" emulator "${TI_EMULATOR}")
+endif()
+
 execute_process(
-  COMMAND ${TI_HOST} ${CASE_ARGS}
+  COMMAND ${emulator} ${TI_HOST} ${CASE_ARGS}
   RESULT_VARIABLE status
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)
