@@ -54,7 +54,8 @@ fi
 # stored in the slot otherwise (REL, as 32-bit ARM uses), or the symbol an
 # absolute relocation names.
 word_size=8
-"$readelf" -h "$lib" | grep -q 'Class:[[:space:]]*ELF32' && word_size=4
+header="$("$readelf" -h "$lib")"
+grep -q 'Class:[[:space:]]*ELF32' <<<"$header" && word_size=4
 read -r init_addr init_size < <("$readelf" -SW "$lib" |
   awk '{ for (i = 1; i < NF; i++) if ($i == ".init_array") { print $(i+2), $(i+4); exit } }')
 initialisers=0
