@@ -35,7 +35,7 @@ struct JavaTypes {
   jmethodID doubleValueOf, numberDoubleValue;
   jmethodID hashMapInit, mapPut;
   jmethodID getIndexedProperty, setIndexedProperty, onPropertyChanged;
-  jmethodID v8FunctionInit;
+  jmethodID v8FunctionInit, krollExceptionInit;
   jfieldID v8FunctionPointer;
   jmethodID helpersStackTrace, helpersMapEntries;
 };

@@ -126,6 +126,8 @@ bool initJavaTypes(JNIEnv* env, std::string* error) {
       {&gTypes.onPropertyChanged, gTypes.krollProxy, "onPropertyChanged",
        "(Ljava/lang/String;Ljava/lang/Object;)V", false},
       {&gTypes.v8FunctionInit, gTypes.v8Function, "<init>", "(J)V", false},
+      {&gTypes.krollExceptionInit, gTypes.krollException, "<init>", "(Ljava/lang/String;)V",
+       false},
       {&gTypes.helpersStackTrace, gTypes.helpers, "stackTrace",
        "(Ljava/lang/Throwable;)Ljava/lang/String;", true},
       {&gTypes.helpersMapEntries, gTypes.helpers, "mapEntries",

@@ -21,6 +21,7 @@
 
 #include "Internal.h"
 #include "titanium/JSException.h"
+#include "titanium/TypeConverter.h"
 #include "titanium/V8Util.h"
 
 namespace titanium {
@@ -72,6 +73,31 @@ constexpr char kRuntimeEnded[] =
 
 void throwJava(JNIEnv* env, jclass type, const char* message) {
   if (!env->ExceptionCheck()) env->ThrowNew(type, message);
+}
+
+// Throws String(exception) to Java as a KrollException. The text goes over as
+// UTF-16: ThrowNew would read it as modified UTF-8, which cuts it at a NUL and
+// garbles every character outside the BMP.
+void throwKrollException(v8::Isolate* isolate, v8::Local<v8::Context> context, JNIEnv* env,
+                         v8::Local<v8::Value> exception) {
+  if (env->ExceptionCheck()) return;
+  const JavaTypes& types = javaTypes();
+  jstring text = nullptr;
+  {
+    // A toString of the script's that throws, or a text Java has no room for.
+    v8::TryCatch inner(isolate);
+    v8::Local<v8::String> string;
+    if (exception->ToString(context).ToLocal(&string)) {
+      text = TypeConverter::jsValueToJavaString(isolate, env, string);
+    }
+  }
+  if (text == nullptr && !env->ExceptionCheck()) text = env->NewStringUTF("<unprintable>");
+  if (text == nullptr) return;  // Java's OutOfMemoryError is the outcome
+  jobject error = env->NewObject(types.krollException, types.krollExceptionInit, text);
+  env->DeleteLocalRef(text);
+  if (error == nullptr) return;  // as above
+  env->Throw(static_cast<jthrowable>(error));
+  env->DeleteLocalRef(error);
 }
 
 // The JavaScript arguments of one call from Java: inline for the usual few,
@@ -133,8 +159,7 @@ jobject JNICALL nativeCall(JNIEnv* env, jclass, jlong pointer, jobjectArray args
     return javaResult;
   }
   if (tryCatch.HasCaught()) {
-    std::string message = toUtf8(isolate, tryCatch.Exception());
-    throwJava(env, types.krollException, message.c_str());
+    throwKrollException(isolate, context, env, tryCatch.Exception());
   } else {
     throwJava(env, types.krollException, "JavaScript call failed");
   }

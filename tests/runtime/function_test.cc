@@ -12,6 +12,8 @@ namespace titanium {
 namespace testing {
 namespace {
 
+using namespace std::string_literals;
+
 constexpr char kCallbacks[] = "com/velmora/ti/test/Callbacks";
 constexpr char kFunctionArgs[] =
     "(Lorg/appcelerator/kroll/KrollFunction;[Ljava/lang/Object;)Ljava/lang/String;";
@@ -31,7 +33,7 @@ TEST_F(FunctionTest, JavaCallsBackSynchronously) {
   struct Case {
     const char* function;
     const char* args;
-    const char* outcome;
+    std::string outcome;  // may hold a NUL
   };
   const Case cases[] = {
       {"(a, b) => a + b", "[2, 3]", "returned Double(5.0)"},
@@ -45,6 +47,15 @@ TEST_F(FunctionTest, JavaCallsBackSynchronously) {
       {"() => Symbol()", "[]",
        "threw org.appcelerator.kroll.KrollException: TypeError: Cannot convert a Symbol value "
        "to a string"},
+      // The exception's text reaches Java character for character.
+      {"() => { throw 'emoji \\ud83d\\ude00!'; }", "[]",
+       "threw org.appcelerator.kroll.KrollException: emoji \xF0\x9F\x98\x80!"},
+      {"() => { throw 'nul \\0 after'; }", "[]",
+       "threw org.appcelerator.kroll.KrollException: nul \0 after"s},
+      {"() => { throw new Error('caf\\u00e9 \\u4e2d'); }", "[]",
+       "threw org.appcelerator.kroll.KrollException: Error: caf\xC3\xA9 \xE4\xB8\xAD"},
+      {"() => { throw { toString() { throw 'no text'; } }; }", "[]",
+       "threw org.appcelerator.kroll.KrollException: <unprintable>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.function);

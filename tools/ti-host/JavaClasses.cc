@@ -1,5 +1,7 @@
 #include "JavaClasses.h"
 
+#include <vector>
+
 namespace tihost {
 
 namespace {
@@ -26,6 +28,42 @@ class LocalFrame {
   bool pushed_;
 };
 
+// Standard UTF-8 of a Java string, read as UTF-16: GetStringUTFChars would
+// give modified UTF-8, with NUL and every character beyond the BMP encoded in
+// a way a terminal does not show. A lone surrogate becomes U+FFFD.
+std::string utf8(JNIEnv* env, jstring string) {
+  const jsize length = env->GetStringLength(string);
+  std::vector<jchar> units(static_cast<std::size_t>(length));
+  env->GetStringRegion(string, 0, length, units.data());
+  std::string out;
+  out.reserve(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
 // Throwable.toString() of `throwable`, or "" when even that fails.
 std::string throwableText(JNIEnv* env, jthrowable throwable) {
   jclass throwableClass = env->FindClass("java/lang/Throwable");
@@ -35,11 +73,7 @@ std::string throwableText(JNIEnv* env, jthrowable throwable) {
   if (toString == nullptr) return "";
   auto text = static_cast<jstring>(env->CallObjectMethod(throwable, toString));
   if (env->ExceptionCheck() || text == nullptr) return "";
-  const char* chars = env->GetStringUTFChars(text, nullptr);
-  if (chars == nullptr) return "";
-  std::string result(chars);
-  env->ReleaseStringUTFChars(text, chars);
-  return result;
+  return utf8(env, text);
 }
 
 // What made loading fail: the exception and, for an initialiser that threw,
