@@ -58,6 +58,11 @@ LiveRuntime liveRuntime();
 bool onJsThread();
 void setLiveRuntime(v8::Isolate* isolate, std::uint64_t generation);
 
+// --- the JavaScript thread ------------------------------------------------
+// The stack limit for V8 on the calling thread; 0 when JsThread::run did not
+// make it.
+std::uintptr_t jsStackLimit();
+
 // --- bindings ---------------------------------------------------------------
 // The record for `name`: registered records first, then each lookup in
 // registration order; null when nobody knows the name.

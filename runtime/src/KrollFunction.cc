@@ -13,6 +13,7 @@
 #include <jni.h>
 #include <v8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -79,7 +80,7 @@ void throwJava(JNIEnv* env, jclass type, const char* message) {
 // UTF-16: ThrowNew would read it as modified UTF-8, which cuts it at a NUL and
 // garbles every character outside the BMP.
 void throwKrollException(v8::Isolate* isolate, v8::Local<v8::Context> context, JNIEnv* env,
-                         v8::Local<v8::Value> exception) {
+                         const v8::TryCatch& caught) {
   if (env->ExceptionCheck()) return;
   const JavaTypes& types = javaTypes();
   jstring text = nullptr;
@@ -87,8 +88,25 @@ void throwKrollException(v8::Isolate* isolate, v8::Local<v8::Context> context, J
     // A toString of the script's that throws, or a text Java has no room for.
     v8::TryCatch inner(isolate);
     v8::Local<v8::String> string;
-    if (exception->ToString(context).ToLocal(&string)) {
+    if (caught.Exception()->ToString(context).ToLocal(&string)) {
       text = TypeConverter::jsValueToJavaString(isolate, env, string);
+    } else if (caught.Exception()->IsNativeError() && !caught.Message().IsEmpty()) {
+      // At the stack limit even Error.prototype.toString is refused; V8's
+      // own message says the same without running JavaScript.
+      v8::String::Value message(isolate, caught.Message()->Get());
+      static constexpr char16_t kPrefix[] = u"Uncaught ";
+      constexpr int kPrefixLength = sizeof kPrefix / sizeof kPrefix[0] - 1;
+      if (*message != nullptr) {
+        const jchar* units = reinterpret_cast<const jchar*>(*message);
+        int length = message.length();
+        if (length >= kPrefixLength &&
+            std::equal(kPrefix, kPrefix + kPrefixLength, units)) {
+          units += kPrefixLength;
+          length -= kPrefixLength;
+        }
+        text = env->NewString(units, length);
+        if (text == nullptr) return;  // Java's OutOfMemoryError is the outcome
+      }
     }
   }
   if (text == nullptr && !env->ExceptionCheck()) text = env->NewStringUTF("<unprintable>");
@@ -159,7 +177,7 @@ jobject JNICALL nativeCall(JNIEnv* env, jclass, jlong pointer, jobjectArray args
     return javaResult;
   }
   if (tryCatch.HasCaught()) {
-    throwKrollException(isolate, context, env, tryCatch.Exception());
+    throwKrollException(isolate, context, env, tryCatch);
   } else {
     throwJava(env, types.krollException, "JavaScript call failed");
   }

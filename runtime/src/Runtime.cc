@@ -5,6 +5,7 @@
 
 #include <libplatform/libplatform.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -178,16 +179,6 @@ bool Process::start(const ProcessOptions& options, std::string* error) {
     // file needs to be located.
     state.platform = v8::platform::NewDefaultPlatform(2);
     v8::V8::InitializePlatform(state.platform.get());
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    // JavaScript runs on the thread that created the JVM, which puts its
-    // guard pages about a megabyte down that thread's stack. AddressSanitizer
-    // makes every native frame larger than V8 reckons with, so at V8's usual
-    // limit (about 1 MB) the RangeError for a stack overflow is still being
-    // built when the guard pages are reached. A lower limit keeps the margin.
-    v8::V8::SetFlagsFromString("--stack-size=400");
-#endif
-#endif
     if (!v8::V8::Initialize()) {
       *error = "V8 failed to initialize";
       return false;
@@ -327,10 +318,18 @@ Runtime::Runtime() : state_(new State) {
     std::fprintf(stderr, "titanium::host::Runtime: only one Runtime may live at a time\n");
     std::abort();
   }
+  const std::uintptr_t stackLimit = internal::jsStackLimit();
+  if (stackLimit == 0) {
+    std::fprintf(stderr,
+                 "titanium::host::Runtime: must be made on a JavaScript thread "
+                 "(titanium::host::JsThread::run)\n");
+    std::abort();
+  }
   State& s = *state_;
   s.allocator.reset(v8::ArrayBuffer::Allocator::NewDefaultAllocator());
   v8::Isolate::CreateParams params;
   params.array_buffer_allocator = s.allocator.get();
+  params.constraints.set_stack_limit(reinterpret_cast<std::uint32_t*>(stackLimit));
   s.isolate = v8::Isolate::New(params);
   s.scopes.emplace(s.isolate);
   s.context.Reset(s.isolate, s.scopes->context);

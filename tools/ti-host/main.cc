@@ -2,8 +2,9 @@
 // the host runtime over V8 and the module's Java side in an in-process JVM,
 // the way the module starts on a device:
 //   parse the command line -> read the script -> start the JVM and V8 ->
-//   bootstrap the module through Java -> require it -> run the script and
-//   the callbacks Java queued -> dispose the bindings -> shut down.
+//   on the JavaScript thread: bootstrap the module through Java -> require
+//   it -> run the script and the callbacks Java queued -> dispose the
+//   bindings; then shut down.
 
 #include <jni.h>
 #include <sys/stat.h>
@@ -27,6 +28,7 @@ namespace tihost {
 
 namespace {
 
+using titanium::host::JsThread;
 using titanium::host::Process;
 using titanium::host::ProcessOptions;
 using titanium::host::Runtime;
@@ -205,9 +207,12 @@ int hostMain(int argc, const char* const* argv) {
   if (!locateHostPaths(&paths, &error)) return setupError(error);
   // A failed start may leave V8 or the JVM half up; shutdown takes down
   // whatever did start.
-  const int status = Process::start(processOptions(options, paths), &error)
-                         ? runApp(options, source)
-                         : setupError("the JVM cannot start: " + error + ".");
+  int status = kExitSetupError;
+  if (!Process::start(processOptions(options, paths), &error)) {
+    status = setupError("the JVM cannot start: " + error + ".");
+  } else if (!JsThread::run([&] { status = runApp(options, source); }, &error)) {
+    status = setupError(error + ".");
+  }
   Process::shutdown();
   std::fflush(stdout);
   return status;

@@ -2,9 +2,11 @@
 //
 // Process  starts the V8 platform and the JVM once per process (a JVM cannot
 //          be created twice) and stops them at the end.
+// JsThread the thread JavaScript runs on, whose stack the host sizes itself.
 // Runtime  one isolate and context with the runtime's JavaScript (`kroll`,
 //          `console`), entered for the Runtime's lifetime on the calling
-//          thread, with JNIScope::current set to that thread's environment.
+//          JsThread, with JNIScope::current set to that thread's environment
+//          and V8's stack limit set from that thread's stack.
 //          Its destructor disposes every binding it bound, the runtime's own
 //          templates and symbols, and the isolate.
 #pragma once
@@ -12,6 +14,7 @@
 #include <jni.h>
 #include <v8.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +44,25 @@ class TITANIUM_RUNTIME_API Process {
   static bool started();
   static JavaVM* vm();
   static v8::Platform* platform();
+};
+
+// The thread JavaScript runs on. When a script recurses until V8 stops it,
+// native code still runs below V8's stack limit (the module's bridge and its
+// log lines, the runtime, JNI and the Java method called), and the JVM keeps
+// guard zones at the bottom of every thread it knows. So JavaScript runs on a
+// thread whose stack the host makes itself: its size is fixed, V8's limit is
+// set at a fixed distance above the bottom, and the margin between is the
+// same in every build. A Runtime may only be made on such a thread.
+class TITANIUM_RUNTIME_API JsThread {
+ public:
+  // Runs `body` on a new JavaScript thread and waits for it to end. The
+  // thread is attached to the JVM when one runs (and detached at its end);
+  // a body that starts the JVM itself has the JVM attach it. False with a
+  // one-sentence reason when the thread cannot be made; `body` then did not
+  // run.
+  static bool run(const std::function<void()>& body, std::string* error);
+  // True on a thread that run() made.
+  static bool current();
 };
 
 class TITANIUM_RUNTIME_API Runtime {
