@@ -44,6 +44,8 @@ struct JavaTypes {
 // the runtime jar is not on the class path.
 bool initJavaTypes(JNIEnv* env, std::string* error);
 void releaseJavaTypes(JNIEnv* env);
+// The same once the JVM is gone, and its references with it.
+void forgetJavaTypes();
 const JavaTypes& javaTypes();
 
 // --- the runtime that is alive ------------------------------------------

@@ -167,6 +167,14 @@ void releaseJavaTypes(JNIEnv* env) {
   gTypes = JavaTypes();
 }
 
+void forgetJavaTypes() {
+  ClassCache& cache = classCache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  gGlobalRefs -= static_cast<long>(cache.classes.size());
+  cache.classes.clear();
+  gTypes = JavaTypes();
+}
+
 }  // namespace internal
 }  // namespace host
 

@@ -72,9 +72,19 @@ constexpr char kNotOnJsThread[] =
 constexpr char kRuntimeEnded[] =
     "KrollFunction belongs to a JavaScript runtime that has ended";
 
-void throwJava(JNIEnv* env, jclass type, const char* message) {
-  if (!env->ExceptionCheck()) env->ThrowNew(type, message);
+// Throws from a native method of V8Function. The class is looked up here,
+// not taken from the runtime's cache: Java threads may call while the
+// process shuts down, when no cache may be relied on.
+void throwJava(JNIEnv* env, const char* className, const char* message) {
+  if (env->ExceptionCheck()) return;
+  jclass type = env->FindClass(className);
+  if (type == nullptr) return;  // its NoClassDefFoundError is thrown instead
+  env->ThrowNew(type, message);
+  env->DeleteLocalRef(type);
 }
+
+constexpr char kIllegalState[] = "java/lang/IllegalStateException";
+constexpr char kKrollException[] = "org/appcelerator/kroll/KrollException";
 
 // Throws String(exception) to Java as a KrollException. The text goes over as
 // UTF-16: ThrowNew would read it as modified UTF-8, which cuts it at a NUL and
@@ -151,14 +161,13 @@ class Arguments {
 
 jobject JNICALL nativeCall(JNIEnv* env, jclass, jlong pointer, jobjectArray args) {
   auto* slot = reinterpret_cast<FunctionSlot*>(pointer);
-  const JavaTypes& types = javaTypes();
   if (!onJsThread()) {
-    throwJava(env, types.illegalState, kNotOnJsThread);
+    throwJava(env, kIllegalState, kNotOnJsThread);
     return nullptr;
   }
   const LiveRuntime runtime = liveRuntime();
   if (slot->generation != runtime.generation || slot->function.IsEmpty()) {
-    throwJava(env, types.illegalState, kRuntimeEnded);
+    throwJava(env, kIllegalState, kRuntimeEnded);
     return nullptr;
   }
   v8::Isolate* isolate = runtime.isolate;
@@ -179,37 +188,42 @@ jobject JNICALL nativeCall(JNIEnv* env, jclass, jlong pointer, jobjectArray args
   if (tryCatch.HasCaught()) {
     throwKrollException(isolate, context, env, tryCatch);
   } else {
-    throwJava(env, types.krollException, "JavaScript call failed");
+    throwJava(env, kKrollException, "JavaScript call failed");
   }
   return nullptr;
 }
 
+void deleteCall(JNIEnv* env, QueuedCall* call);
+
 void JNICALL nativeCallAsync(JNIEnv* env, jclass, jlong pointer, jobject function,
                              jobjectArray args) {
   auto* slot = reinterpret_cast<FunctionSlot*>(pointer);
-  Pool& p = pool();
-  std::lock_guard<std::mutex> lock(p.mutex);
-  if (p.liveGeneration == 0 || slot->generation != p.liveGeneration) {
-    throwJava(env, javaTypes().illegalState, kRuntimeEnded);
-    return;
-  }
   auto* call = new (std::nothrow) QueuedCall{slot, nullptr, nullptr};
   if (call == nullptr) {
-    jclass oom = env->FindClass("java/lang/OutOfMemoryError");
-    if (oom != nullptr) {
-      throwJava(env, oom, "no memory to queue a JavaScript call");
-      env->DeleteLocalRef(oom);
-    }
+    throwJava(env, "java/lang/OutOfMemoryError", "no memory to queue a JavaScript call");
     return;
   }
   call->function = newGlobalRef(env, function);
   call->args = newGlobalRef(env, args);
-  if (p.callsTail != nullptr) {
-    p.callsTail->next = call;
-  } else {
-    p.callsHead = call;
+  Pool& p = pool();
+  bool queued = false;
+  {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (p.liveGeneration != 0 && slot->generation == p.liveGeneration) {
+      if (p.callsTail != nullptr) {
+        p.callsTail->next = call;
+      } else {
+        p.callsHead = call;
+      }
+      p.callsTail = call;
+      queued = true;
+    }
   }
-  p.callsTail = call;
+  // Refused outside the lock: throwing may run Java code.
+  if (!queued) {
+    deleteCall(env, call);
+    throwJava(env, kIllegalState, kRuntimeEnded);
+  }
 }
 
 void JNICALL nativeRelease(JNIEnv*, jclass, jlong pointer) {

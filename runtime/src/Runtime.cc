@@ -238,8 +238,16 @@ bool Process::start(const ProcessOptions& options, std::string* error) {
 void Process::shutdown() {
   ProcessState& state = process();
   if (state.vm != nullptr) {
-    if (JNIEnv* env = JNIUtil::getJNIEnv()) internal::releaseJavaTypes(env);
-    if (state.ownsVm) state.vm->DestroyJavaVM();
+    if (state.ownsVm) {
+      // DestroyJavaVM waits for the app's Java threads, and they may call
+      // into the runtime meanwhile (a worker answering late, a shutdown
+      // hook): what those calls use stays until the JVM is gone, and its
+      // references go with the JVM.
+      state.vm->DestroyJavaVM();
+      internal::forgetJavaTypes();
+    } else if (JNIEnv* env = JNIUtil::getJNIEnv()) {
+      internal::releaseJavaTypes(env);
+    }
     state.vm = nullptr;
   }
   if (state.v8Started) {
