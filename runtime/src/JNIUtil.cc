@@ -93,6 +93,7 @@ bool initJavaTypes(JNIEnv* env, std::string* error) {
       {&gTypes.krollException, "org/appcelerator/kroll/KrollException"},
       {&gTypes.v8Function, "org/appcelerator/kroll/runtime/v8/V8Function"},
       {&gTypes.helpers, "org/appcelerator/kroll/runtime/v8/JNIHelpers"},
+      {&gTypes.system, "java/lang/System"},
   };
   for (const ClassRow& row : classes) {
     *row.slot = JNIUtil::findClass(row.name);
@@ -132,6 +133,8 @@ bool initJavaTypes(JNIEnv* env, std::string* error) {
        "(Ljava/lang/Throwable;)Ljava/lang/String;", true},
       {&gTypes.helpersMapEntries, gTypes.helpers, "mapEntries",
        "(Ljava/util/Map;)[Ljava/lang/Object;", true},
+      {&gTypes.identityHashCode, gTypes.system, "identityHashCode", "(Ljava/lang/Object;)I",
+       true},
   };
   for (const MethodRow& row : methods) {
     *row.slot = row.isStatic

@@ -142,9 +142,10 @@ class Arguments {
     const jsize count = env->GetArrayLength(args);
     if (count > kInline) heap_.resize(static_cast<size_t>(count));
     v8::Local<v8::Value>* out = data();
+    ToJsMemo memo(env);  // what the arguments share stays shared
     for (jsize i = 0; i < count; ++i) {
       jobject element = env->GetObjectArrayElement(args, i);
-      v8::MaybeLocal<v8::Value> value = javaToJs(isolate, context, env, element, 0);
+      v8::MaybeLocal<v8::Value> value = javaToJs(isolate, context, env, element, memo);
       if (element != nullptr) env->DeleteLocalRef(element);
       if (!value.ToLocal(&out[i])) return false;
     }
@@ -178,11 +179,12 @@ jobject JNICALL nativeCall(JNIEnv* env, jclass, jlong pointer, jobjectArray args
   v8::TryCatch tryCatch(isolate);
   Arguments argv;
   v8::Local<v8::Value> result;
+  ToJavaMemo resultMemo(env);
   jobject javaResult = nullptr;
   if (argv.convert(isolate, context, env, args) &&
       function->Call(context, v8::Undefined(isolate), argv.count(), argv.data())
           .ToLocal(&result) &&
-      jsToJava(isolate, context, env, result, 0, &javaResult)) {
+      jsToJava(isolate, context, env, result, resultMemo, &javaResult)) {
     return javaResult;
   }
   if (tryCatch.HasCaught()) {
