@@ -6,7 +6,8 @@
 // belongs to. Slots come from a free list, so converting a function costs no
 // malloc once the pool has grown. Java's Cleaner only pushes a collected
 // function's slot onto a list; the JavaScript thread resets the handle
-// (V8 may only be touched there). Calls queued with callAsync wait in a list
+// (V8 may only be touched there) when it next hands Java a function or runs
+// its pending tasks, so memory stays flat within a long turn too. Calls queued with callAsync wait in a list
 // for Runtime::runPendingTasks. Everything shared between threads is guarded
 // by the pool's mutex.
 
@@ -243,6 +244,22 @@ void JNICALL nativeRelease(JNIEnv*, jclass, jlong pointer) {
   }
 }
 
+// Resets the handles of the functions Java has collected and frees their
+// slots; the JavaScript thread only, with the pool's mutex held.
+void releaseLocked(Pool& p) {
+  while (p.released != nullptr) {
+    FunctionSlot* slot = p.released;
+    p.released = slot->next;
+    if (!slot->function.IsEmpty()) {
+      slot->function.Reset();
+      --liveFunctions;
+    }
+    slot->generation = 0;
+    slot->next = p.freeList;
+    p.freeList = slot;
+  }
+}
+
 void deleteCall(JNIEnv* env, QueuedCall* call) {
   deleteGlobalRef(env, call->function);
   deleteGlobalRef(env, call->args);
@@ -284,6 +301,10 @@ jobject newKrollFunction(v8::Isolate* isolate, JNIEnv* env,
   FunctionSlot* slot = nullptr;
   {
     std::lock_guard<std::mutex> lock(p.mutex);
+    // A script may hand Java functions for as long as it likes within one
+    // turn (a loop of calls with a callback): what Java has collected since
+    // is released here, on the JavaScript thread, not only between turns.
+    releaseLocked(p);
     if (p.freeList == nullptr) {
       auto* chunk = new (std::nothrow) SlotChunk;
       if (chunk != nullptr) {
@@ -379,17 +400,7 @@ int runQueuedCalls(v8::Isolate* isolate, JNIEnv* env) {
 void releaseCollectedFunctions() {
   Pool& p = pool();
   std::lock_guard<std::mutex> lock(p.mutex);
-  while (p.released != nullptr) {
-    FunctionSlot* slot = p.released;
-    p.released = slot->next;
-    if (!slot->function.IsEmpty()) {
-      slot->function.Reset();
-      --liveFunctions;
-    }
-    slot->generation = 0;
-    slot->next = p.freeList;
-    p.freeList = slot;
-  }
+  releaseLocked(p);
 }
 
 void endRuntimeFunctions(JNIEnv* env) {
