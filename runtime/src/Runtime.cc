@@ -297,6 +297,15 @@ struct Runtime::State {
   // getBinding, say) may have been used since, so the end disposes them once
   // more; disposers are safe to run again.
   std::vector<bindings::BindEntry*> disposedEarlier;
+
+  // Promises rejected while no handler was attached, in order, until a
+  // handler comes or the host takes them.
+  struct Rejection {
+    v8::Global<v8::Promise> promise;
+    v8::Global<v8::Value> reason;
+    std::string where;
+  };
+  std::vector<Rejection> rejections;
 };
 
 namespace {
@@ -313,6 +322,51 @@ void nativeBinding(const v8::FunctionCallbackInfo<v8::Value>& info) {
   }
   v8::Local<v8::Object> exports;
   if (runtime->binding(*name).ToLocal(&exports)) info.GetReturnValue().Set(exports);
+}
+
+// The isolate's data slot that leads V8's callbacks to the Runtime's state.
+constexpr uint32_t kStateSlot = 0;
+
+// "file:line" of `message`, or "" when V8 knows no script position (a throw
+// from a built-in function called straight from native code).
+std::string position(v8::Isolate* isolate, v8::Local<v8::Message> message) {
+  if (message.IsEmpty()) return std::string();
+  v8::Local<v8::Value> resource = message->GetScriptResourceName();
+  const int line = message->GetLineNumber(isolate->GetCurrentContext()).FromMaybe(0);
+  if (!resource->IsString() || resource.As<v8::String>()->Length() == 0 || line <= 0) {
+    return std::string();
+  }
+  return internal::toUtf8(isolate, resource) + ":" + std::to_string(line);
+}
+
+void onPromiseReject(v8::PromiseRejectMessage message) {
+  v8::Local<v8::Promise> promise = message.GetPromise();
+  v8::Isolate* isolate = promise->GetIsolate();
+  auto* state = static_cast<Runtime::State*>(isolate->GetData(kStateSlot));
+  if (state == nullptr) return;
+  std::vector<Runtime::State::Rejection>& rejections = state->rejections;
+  switch (message.GetEvent()) {
+    case v8::kPromiseRejectWithNoHandler: {
+      v8::HandleScope scope(isolate);
+      v8::Local<v8::Value> reason = message.GetValue();
+      if (reason.IsEmpty()) reason = v8::Undefined(isolate);
+      // Where an Error was made, or else where the promise was rejected.
+      std::string where = position(isolate, v8::Exception::CreateMessage(isolate, reason));
+      rejections.push_back(Runtime::State::Rejection{v8::Global<v8::Promise>(isolate, promise),
+                                                     v8::Global<v8::Value>(isolate, reason),
+                                                     std::move(where)});
+      break;
+    }
+    case v8::kPromiseHandlerAddedAfterReject:
+      rejections.erase(std::remove_if(rejections.begin(), rejections.end(),
+                                      [&](const Runtime::State::Rejection& rejection) {
+                                        return rejection.promise == promise;
+                                      }),
+                       rejections.end());
+      break;
+    default:  // resolved or rejected again after it settled: nothing new
+      break;
+  }
 }
 
 }  // namespace
@@ -339,6 +393,8 @@ Runtime::Runtime() : state_(new State) {
   params.array_buffer_allocator = s.allocator.get();
   params.constraints.set_stack_limit(reinterpret_cast<std::uint32_t*>(stackLimit));
   s.isolate = v8::Isolate::New(params);
+  s.isolate->SetData(kStateSlot, &s);
+  s.isolate->SetPromiseRejectCallback(onPromiseReject);
   s.scopes.emplace(s.isolate);
   s.context.Reset(s.isolate, s.scopes->context);
   s.env = JNIUtil::getJNIEnv();
@@ -386,6 +442,7 @@ Runtime::~Runtime() {
     internal::releaseProxyTemplates();
     Proxy::inheritSymbol.Reset();
     Proxy::constructorSymbol.Reset();
+    s.rejections.clear();
     s.kroll.Reset();
     s.context.Reset();
   }
@@ -546,6 +603,15 @@ int Runtime::runPendingTasks() {
   const int ran = internal::runQueuedCalls(isolate, state_->env);
   internal::releaseCollectedFunctions();
   return ran;
+}
+
+bool Runtime::takeUnhandledRejection(v8::Local<v8::Value>* reason, std::string* where) {
+  std::vector<State::Rejection>& rejections = state_->rejections;
+  if (rejections.empty()) return false;
+  *reason = rejections.front().reason.Get(state_->isolate);
+  *where = rejections.front().where;
+  rejections.erase(rejections.begin());
+  return true;
 }
 
 long Stats::globalReferences() { return internal::globalReferenceCount(); }

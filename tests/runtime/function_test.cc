@@ -94,15 +94,33 @@ TEST_F(FunctionTest, AsynchronousCallsRunWhenTheRuntimeRunsItsTasks) {
 }
 
 TEST_F(FunctionTest, AsynchronousExceptionsAreLogged) {
-  LocalRef function = ToJava("(() => { throw new Error('async boom'); })");
-  CallStaticVoid(env(), kCallbacks, "callAsync",
-             "(Lorg/appcelerator/kroll/KrollFunction;[Ljava/lang/Object;)V", function.get(),
-             nullptr);
-  EXPECT_EQ(runtime().runPendingTasks(), 1);
-  ASSERT_EQ(Logs().size(), 1u);
-  EXPECT_EQ(Logs()[0].priority, 6);
-  EXPECT_EQ(Logs()[0].tag, "TiRuntime");
-  EXPECT_EQ(Logs()[0].text, "Uncaught Error: async boom at <test>:1");
+  struct Case {
+    const char* function;
+    const char* args;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"(() => { throw new Error('async boom'); })", "[]",
+       "Uncaught Error: async boom at <test>:1"},
+      // Thrown by a built-in function that Java calls: no script position.
+      {"BigInt", "['x']", "Uncaught SyntaxError: Cannot convert x to a BigInt"},
+      {"JSON.parse", "['{']",
+       "Uncaught SyntaxError: Unexpected end of JSON input"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.function);
+    ClearLogs();
+    LocalRef function = ToJava(c.function);
+    LocalRef args = ToJava(c.args);
+    CallStaticVoid(env(), kCallbacks, "callAsync",
+                   "(Lorg/appcelerator/kroll/KrollFunction;[Ljava/lang/Object;)V", function.get(),
+                   args.get());
+    EXPECT_EQ(runtime().runPendingTasks(), 1);
+    ASSERT_EQ(Logs().size(), 1u);
+    EXPECT_EQ(Logs()[0].priority, 6);
+    EXPECT_EQ(Logs()[0].tag, "TiRuntime");
+    EXPECT_EQ(Logs()[0].text, c.logged);
+  }
 }
 
 TEST_F(FunctionTest, AFunctionComesBackAsItself) {

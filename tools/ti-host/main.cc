@@ -116,7 +116,11 @@ int runScript(Runtime& runtime, const std::string& source,
               const std::string& name) {
   v8::Isolate* isolate = runtime.isolate();
   v8::TryCatch tryCatch(isolate);
-  if (!runtime.run(source, name).IsEmpty()) return kExitOk;
+  if (!runtime.run(source, name).IsEmpty()) {
+    // The script's microtasks have run with it: a promise rejected by now
+    // with no handler is a failure nobody will see otherwise.
+    return reportUnhandledRejection(runtime) ? kExitScriptFailed : kExitOk;
+  }
   if (tryCatch.HasCaught()) {
     return reportUncaught(isolate, runtime.context(), tryCatch);
   }
@@ -145,7 +149,7 @@ int runQueuedCallbacks(Runtime& runtime) {
     if (tryCatch.HasCaught()) {
       return reportUncaught(isolate, runtime.context(), tryCatch);
     }
-    if (callbackFailed()) return kExitScriptFailed;
+    if (callbackFailed() || reportUnhandledRejection(runtime)) return kExitScriptFailed;
     if (ran == 0) return kExitOk;
   }
   std::fflush(stdout);

@@ -104,8 +104,17 @@ class TITANIUM_RUNTIME_API Runtime {
   // collected. Returns how many callbacks ran.
   int runPendingTasks();
 
- private:
+  // Takes the oldest promise rejection that has no handler by now (a script
+  // turn, its microtasks included, has ended since): `*reason` is the value
+  // the promise was rejected with, `*where` "file:line" where the Error was
+  // made or the promise was rejected, "" when V8 knows no position. False
+  // when there is none. A rejection whose handler comes before it is taken
+  // is forgotten.
+  bool takeUnhandledRejection(v8::Local<v8::Value>* reason, std::string* where);
+
   struct State;
+
+ private:
   std::unique_ptr<State> state_;
 };
 
