@@ -5,15 +5,22 @@
 
 #include <libplatform/libplatform.h>
 
+#include <errno.h>
+#include <unistd.h>
+
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "AndroidLog.h"
@@ -74,11 +81,160 @@ struct ProcessState {
   bool ownsVm = false;
   std::unique_ptr<v8::Platform> platform;
   JavaVM* vm = nullptr;
+
+  // What the JVM prints while JNI_CreateJavaVM runs, held back until it is
+  // known whether the start failed: then it is the reason, else it is
+  // printed as the JVM meant to.
+  std::mutex outputMutex;
+  bool starting = false;
+  std::vector<std::pair<std::FILE*, std::string>> startOutput;
+  void (*startFailed)(const std::string& reason) = nullptr;
+  // Agents print their own reasons to stderr, past the JVM's hook
+  // (-javaagent: "Error opening zip file or JAR manifest missing"); with a
+  // startFailed handler, stderr is read through a pipe while the JVM starts.
+  int savedStderr = -1;
+  int stderrPipe = -1;  // the write end, on fd 2 meanwhile
+  std::thread stderrReader;
+  std::string stderrText;
 };
 
 ProcessState& process() {
   static ProcessState* state = new ProcessState;  // read by threads at exit
   return *state;
+}
+
+// The JVM's start-up output as one line: its lines joined, without the
+// heading the JVM puts before every start-up failure.
+std::string startReason(const std::vector<std::pair<std::FILE*, std::string>>& output) {
+  std::string all;
+  for (const auto& piece : output) all += piece.second;
+  std::string reason;
+  std::size_t start = 0;
+  while (start <= all.size()) {
+    std::size_t end = all.find('\n', start);
+    if (end == std::string::npos) end = all.size();
+    std::string line = all.substr(start, end - start);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (!line.empty() && line != "Error occurred during initialization of VM") {
+      if (!reason.empty()) reason += "; ";
+      reason += line;
+    }
+    start = end + 1;
+  }
+  while (!reason.empty() && reason.back() == '.') reason.pop_back();
+  return reason;
+}
+
+// The JVM's hooks (JavaVMOption "vfprintf", "exit", "abort"). Every line the
+// JVM prints goes through jvmPrint; it gives up while starting through
+// jvmAbort (or jvmExit), and ends the process for System.exit through
+// jvmExit.
+jint JNICALL jvmPrint(std::FILE* stream, const char* format, va_list args) {
+  ProcessState& state = process();
+  {
+    std::lock_guard<std::mutex> lock(state.outputMutex);
+    if (state.starting) {
+      va_list copy;
+      va_copy(copy, args);
+      const int length = std::vsnprintf(nullptr, 0, format, copy);
+      va_end(copy);
+      if (length <= 0) return length;
+      std::string text(static_cast<std::size_t>(length) + 1, '\0');
+      std::vsnprintf(&text[0], text.size(), format, args);
+      text.pop_back();
+      state.startOutput.emplace_back(stream, std::move(text));
+      return length;
+    }
+  }
+  const int length = std::vfprintf(stream, format, args);
+  std::fflush(stream);
+  return length;
+}
+
+void captureStderr(ProcessState& state) {
+  int ends[2];
+  if (::pipe(ends) != 0) return;
+  const int saved = ::dup(STDERR_FILENO);
+  if (saved < 0 || ::dup2(ends[1], STDERR_FILENO) < 0) {
+    if (saved >= 0) ::close(saved);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    return;
+  }
+  std::fflush(stderr);
+  state.savedStderr = saved;
+  state.stderrPipe = ends[1];
+  const int readEnd = ends[0];
+  state.stderrReader = std::thread([&state, readEnd] {
+    char buffer[4096];
+    ssize_t count;
+    while ((count = ::read(readEnd, buffer, sizeof buffer)) != 0) {
+      if (count < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      std::lock_guard<std::mutex> lock(state.outputMutex);
+      state.stderrText.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(readEnd);
+  });
+}
+
+// Puts stderr back and yields what was written to it meanwhile.
+std::string releaseStderr(ProcessState& state) {
+  if (state.savedStderr < 0) return std::string();
+  std::fflush(stderr);
+  ::dup2(state.savedStderr, STDERR_FILENO);
+  ::close(state.savedStderr);
+  ::close(state.stderrPipe);  // the reader sees the end
+  state.savedStderr = state.stderrPipe = -1;
+  if (state.stderrReader.joinable()) state.stderrReader.join();
+  std::lock_guard<std::mutex> lock(state.outputMutex);
+  std::string text;
+  text.swap(state.stderrText);
+  return text;
+}
+
+// The JVM gave up while starting: the host's handler reports it and ends the
+// process. Without one, what the JVM printed is printed after all and the
+// JVM ends the process its own way.
+void startGaveUp() {
+  ProcessState& state = process();
+  std::vector<std::pair<std::FILE*, std::string>> output;
+  {
+    std::lock_guard<std::mutex> lock(state.outputMutex);
+    if (!state.starting) return;
+    state.starting = false;
+    output.swap(state.startOutput);
+  }
+  output.emplace(output.begin(), stderr, releaseStderr(state));
+  if (state.startFailed != nullptr) {
+    std::string reason = startReason(output);
+    if (reason.empty()) reason = "the JVM stopped without saying why";
+    state.startFailed(reason);
+  }
+  for (const auto& piece : output) {
+    std::fputs(piece.second.c_str(), piece.first);
+    std::fflush(piece.first);
+  }
+}
+
+void JNICALL jvmAbort() {
+  // Also called when the JVM crashes after it started; it then goes on to
+  // abort as it would have.
+  startGaveUp();
+}
+
+void JNICALL jvmExit(jint status) {
+  startGaveUp();
+  // System.exit: Java has run its shutdown hooks and chosen the status. The
+  // process ends at once, as the JVM's own halt does, with what stdio holds
+  // flushed but without the exit handlers: V8 and the Runtime are still in
+  // use on the JavaScript thread, and LeakSanitizer's check at exit would
+  // report what they hold (the bootstrap script's string resource, which V8
+  // owns) and end the process with its own status instead of Java's.
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 std::uint64_t gGenerations = 0;
@@ -207,21 +363,46 @@ bool Process::start(const ProcessOptions& options, std::string* error) {
     texts.push_back(classPath);
     texts.push_back("-Djava.library.path=" + options.libraryPath);
     texts.insert(texts.end(), options.jvmOptions.begin(), options.jvmOptions.end());
-    std::vector<JavaVMOption> jvmOptions(texts.size());
-    for (size_t i = 0; i < texts.size(); ++i) {
-      jvmOptions[i].optionString = const_cast<char*>(texts[i].c_str());
-      jvmOptions[i].extraInfo = nullptr;
+    // The hooks first: the JVM reads its options in order and reports a bad
+    // one as it reads it.
+    std::vector<JavaVMOption> jvmOptions = {
+        {const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&jvmPrint)},
+        {const_cast<char*>("exit"), reinterpret_cast<void*>(&jvmExit)},
+        {const_cast<char*>("abort"), reinterpret_cast<void*>(&jvmAbort)},
+    };
+    for (const std::string& text : texts) {
+      jvmOptions.push_back({const_cast<char*>(text.c_str()), nullptr});
     }
     JavaVMInitArgs args;
     args.version = JNI_VERSION_10;
     args.nOptions = static_cast<jint>(jvmOptions.size());
     args.options = jvmOptions.data();
     args.ignoreUnrecognized = JNI_FALSE;
+    {
+      std::lock_guard<std::mutex> lock(state.outputMutex);
+      state.starting = true;
+      state.startFailed = options.startFailed;
+    }
+    if (options.startFailed != nullptr) captureStderr(state);
     JavaVM* vm = nullptr;
     const jint status = JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&env), &args);
+    std::vector<std::pair<std::FILE*, std::string>> output;
+    {
+      std::lock_guard<std::mutex> lock(state.outputMutex);
+      state.starting = false;
+      output.swap(state.startOutput);
+    }
+    output.emplace(output.begin(), stderr, releaseStderr(state));
     if (status != JNI_OK) {
-      *error = "JNI_CreateJavaVM failed with code " + std::to_string(status);
+      // Refused without ending the process (an option it does not know):
+      // what it printed is the reason.
+      *error = startReason(output);
+      if (error->empty()) *error = "JNI_CreateJavaVM failed with code " + std::to_string(status);
       return false;
+    }
+    for (const auto& piece : output) {
+      std::fputs(piece.second.c_str(), piece.first);
+      std::fflush(piece.first);
     }
     state.vm = vm;
     state.ownsVm = true;

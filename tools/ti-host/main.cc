@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -80,10 +81,19 @@ bool readScript(const std::string& path, std::string* text,
   return ok;
 }
 
+// The JVM gave up while starting, in the middle of JNI_CreateJavaVM: nothing
+// can be taken down any more, so the process ends here, at once.
+void jvmCannotStart(const std::string& reason) {
+  setupError("the JVM cannot start: " + reason + ".");
+  std::fflush(nullptr);
+  std::_Exit(kExitSetupError);
+}
+
 // User class path entries first, so that their classes replace the bundled
 // ones; then the runtime jar and the app jar.
 ProcessOptions processOptions(const Options& options, const HostPaths& paths) {
   ProcessOptions process;
+  process.startFailed = jvmCannotStart;
   process.classPath = options.classPath;
   process.classPath.insert(process.classPath.end(), paths.jars.begin(),
                            paths.jars.end());

@@ -32,12 +32,21 @@ struct ProcessOptions {
   std::string libraryPath;
   // Passed to the JVM as they stand, e.g. "-Xcheck:jni".
   std::vector<std::string> jvmOptions;
+  // Called when the JVM gives up while it starts and would end the process
+  // itself (too small a heap, an agent that does not load): with what the
+  // JVM said, as one line, which is then not printed. Must not return. When
+  // unset the JVM prints its reason and ends the process as it does
+  // elsewhere. A JVM that refuses to start without ending the process (an
+  // option it does not know) makes start() return false with its reason.
+  void (*startFailed)(const std::string& reason) = nullptr;
 };
 
 class TITANIUM_RUNTIME_API Process {
  public:
   // Starts V8 and the JVM, or attaches to a JVM that already runs in this
-  // process. Returns false with a one-sentence reason in `error`.
+  // process. Returns false with a one-sentence reason in `error`. When Java
+  // calls System.exit, the process ends at once with Java's status (stdio
+  // flushed, no exit handlers: V8 may still be in use).
   static bool start(const ProcessOptions& options, std::string* error);
   // Destroys the JVM and V8. Nothing may be used afterwards.
   static void shutdown();
