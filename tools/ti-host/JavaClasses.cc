@@ -15,7 +15,8 @@ constexpr const char* kModuleClasses[] = {
 // Every local reference made here lives in one local frame, popped on return.
 class LocalFrame {
  public:
-  explicit LocalFrame(JNIEnv* env) : env_(env), pushed_(env->PushLocalFrame(16) == 0) {}
+  explicit LocalFrame(JNIEnv* env, jint capacity = 16)
+      : env_(env), pushed_(env->PushLocalFrame(capacity) == 0) {}
   ~LocalFrame() {
     if (pushed_) env_->PopLocalFrame(nullptr);
   }
@@ -108,7 +109,61 @@ std::string dotted(std::string name) {
   return name;
 }
 
+// Calls a method that returns an object; null when it throws (cleared).
+jobject callObject(JNIEnv* env, jobject target, const char* className, const char* name,
+                   const char* signature) {
+  jclass type = env->FindClass(className);
+  if (type == nullptr) return nullptr;
+  jmethodID method = env->GetMethodID(type, name, signature);
+  if (method == nullptr) return nullptr;
+  jobject result = env->CallObjectMethod(target, method);
+  if (env->ExceptionCheck()) return nullptr;
+  return result;
+}
+
 }  // namespace
+
+const char kModuleClassName[] =
+    "com.velmora.ti.datacapture.core.VelmoraTitaniumDataCaptureCoreModule";
+
+std::string moduleClassOrigin(JNIEnv* env) {
+  LocalFrame frame(env, 32);
+  std::string origin;
+  if (frame.pushed()) {
+    // module.getProtectionDomain().getCodeSource().getLocation().toURI(),
+    // then Path.of(uri).toString(): the path, decoded from the URL.
+    jobject object = env->FindClass(kModuleClasses[1]);
+    if (object != nullptr) {
+      object = callObject(env, object, "java/lang/Class", "getProtectionDomain",
+                          "()Ljava/security/ProtectionDomain;");
+    }
+    if (object != nullptr) {
+      object = callObject(env, object, "java/security/ProtectionDomain", "getCodeSource",
+                          "()Ljava/security/CodeSource;");
+    }
+    if (object != nullptr) {
+      object = callObject(env, object, "java/security/CodeSource", "getLocation",
+                          "()Ljava/net/URL;");
+    }
+    if (object != nullptr) {
+      object = callObject(env, object, "java/net/URL", "toURI", "()Ljava/net/URI;");
+    }
+    jclass paths = object != nullptr ? env->FindClass("java/nio/file/Path") : nullptr;
+    jmethodID of = paths != nullptr ? env->GetStaticMethodID(paths, "of",
+                                                             "(Ljava/net/URI;)Ljava/nio/file/Path;")
+                                    : nullptr;
+    if (of != nullptr) {
+      object = env->CallStaticObjectMethod(paths, of, object);
+      if (env->ExceptionCheck()) object = nullptr;
+    }
+    if (object != nullptr && of != nullptr) {
+      object = callObject(env, object, "java/lang/Object", "toString", "()Ljava/lang/String;");
+      if (object != nullptr) origin = utf8(env, static_cast<jstring>(object));
+    }
+  }
+  env->ExceptionClear();  // whatever did not answer: no origin
+  return origin;
+}
 
 bool checkModuleClasses(JNIEnv* env, std::string* error) {
   for (const char* name : kModuleClasses) {

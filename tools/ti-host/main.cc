@@ -172,7 +172,7 @@ int runQueuedCallbacks(Runtime& runtime) {
 
 // Everything that needs the runtime, with the JVM and V8 started. The
 // Runtime's destructor, at the end of this scope, releases the isolate.
-int runApp(const Options& options, const std::string& source) {
+int runApp(const Options& options, const HostPaths& paths, const std::string& source) {
   std::string error;
   JNIEnv* env = nullptr;
   if (Process::vm()->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) !=
@@ -181,6 +181,17 @@ int runApp(const Options& options, const std::string& source) {
     return setupError("the JVM gave this thread no JNI environment.");
   }
   if (!checkModuleClasses(env, &error)) return setupError(error);
+  // A class folder without the package's folders, or a jar without the
+  // class, leaves the bundled demo in place without a word from the JVM.
+  if (!options.classPath.empty() && !options.quiet &&
+      samePath(moduleClassOrigin(env), paths.jars.back())) {
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "ti-host: %s comes from the bundled demo module, not from --classpath (its "
+                 "class file belongs in com/velmora/ti/datacapture/core/ of a class folder or "
+                 "jar).\n",
+                 kModuleClassName);
+  }
 
   Runtime runtime;
   v8::HandleScope handleScope(runtime.isolate());
@@ -215,6 +226,7 @@ int hostMain(int argc, const char* const* argv) {
   }
   installLogSink(options.quiet);
 
+  if (!checkClassPath(options.classPath, &error)) return setupError(error);
   std::string source;
   if (!readScript(options.script, &source, &error)) return setupError(error);
   HostPaths paths;
@@ -224,7 +236,7 @@ int hostMain(int argc, const char* const* argv) {
   int status = kExitSetupError;
   if (!Process::start(processOptions(options, paths), &error)) {
     status = setupError("the JVM cannot start: " + error + ".");
-  } else if (!JsThread::run([&] { status = runApp(options, source); }, &error)) {
+  } else if (!JsThread::run([&] { status = runApp(options, paths, source); }, &error)) {
     status = setupError(error + ".");
   }
   Process::shutdown();
