@@ -5,11 +5,11 @@
 // holds the v8::Global of the function and the generation of the Runtime it
 // belongs to. Slots come from a free list, so converting a function costs no
 // malloc once the pool has grown. Java's Cleaner only pushes a collected
-// function's slot onto a list; the JavaScript thread resets the handle
-// (V8 may only be touched there) when it next hands Java a function or runs
-// its pending tasks, so memory stays flat within a long turn too. Calls queued with callAsync wait in a list
-// for Runtime::runPendingTasks. Everything shared between threads is guarded
-// by the pool's mutex.
+// function's slot onto a list; the JavaScript thread resets the handle (V8
+// may only be touched there) when it next hands Java a function or runs its
+// pending tasks, so memory stays flat within a long turn too. Calls queued
+// with callAsync wait in a list for Runtime::runPendingTasks. Everything
+// shared between threads is guarded by the pool's mutex.
 
 #include <jni.h>
 #include <v8.h>
