@@ -972,20 +972,30 @@ int main(int argc, char** argv) {
   int benchmarkArgc = static_cast<int>(args.size());
   args.push_back(nullptr);
 
-  if (!setUp(checkJni)) return 2;
-  int status = 0;
-  {
-    v8::HandleScope scope(world.isolate);
-    checkConversionsExact();
-    registerAll();
-    benchmark::Initialize(&benchmarkArgc, args.data());
-    if (benchmark::ReportUnrecognizedArguments(benchmarkArgc, args.data())) return 2;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printSummary();
-    std::printf("checks: %d passed, %d failed\n", checksPassed, checksFailed);
-    status = checksFailed == 0 ? 0 : 1;
+  // Everything runs on the JavaScript thread, the counted allocations too.
+  int status = 2;
+  std::string error;
+  const bool ran = titanium::host::JsThread::run(
+      [&] {
+        if (!setUp(checkJni)) return;
+        {
+          v8::HandleScope scope(world.isolate);
+          checkConversionsExact();
+          registerAll();
+          benchmark::Initialize(&benchmarkArgc, args.data());
+          if (benchmark::ReportUnrecognizedArguments(benchmarkArgc, args.data())) return;
+          benchmark::RunSpecifiedBenchmarks();
+          benchmark::Shutdown();
+          printSummary();
+          std::printf("checks: %d passed, %d failed\n", checksPassed, checksFailed);
+          status = checksFailed == 0 ? 0 : 1;
+        }
+        tearDown();
+      },
+      &error);
+  if (!ran) {
+    std::fprintf(stderr, "ti-bench: %s\n", error.c_str());
+    return 2;
   }
-  tearDown();
   return status;
 }

@@ -93,6 +93,7 @@ bool initJavaTypes(JNIEnv* env, std::string* error) {
       {&gTypes.krollException, "org/appcelerator/kroll/KrollException"},
       {&gTypes.v8Function, "org/appcelerator/kroll/runtime/v8/V8Function"},
       {&gTypes.helpers, "org/appcelerator/kroll/runtime/v8/JNIHelpers"},
+      {&gTypes.system, "java/lang/System"},
   };
   for (const ClassRow& row : classes) {
     *row.slot = JNIUtil::findClass(row.name);
@@ -126,10 +127,14 @@ bool initJavaTypes(JNIEnv* env, std::string* error) {
       {&gTypes.onPropertyChanged, gTypes.krollProxy, "onPropertyChanged",
        "(Ljava/lang/String;Ljava/lang/Object;)V", false},
       {&gTypes.v8FunctionInit, gTypes.v8Function, "<init>", "(J)V", false},
+      {&gTypes.krollExceptionInit, gTypes.krollException, "<init>", "(Ljava/lang/String;)V",
+       false},
       {&gTypes.helpersStackTrace, gTypes.helpers, "stackTrace",
        "(Ljava/lang/Throwable;)Ljava/lang/String;", true},
       {&gTypes.helpersMapEntries, gTypes.helpers, "mapEntries",
        "(Ljava/util/Map;)[Ljava/lang/Object;", true},
+      {&gTypes.identityHashCode, gTypes.system, "identityHashCode", "(Ljava/lang/Object;)I",
+       true},
   };
   for (const MethodRow& row : methods) {
     *row.slot = row.isStatic
@@ -161,6 +166,14 @@ void releaseJavaTypes(JNIEnv* env) {
   ClassCache& cache = classCache();
   std::lock_guard<std::mutex> lock(cache.mutex);
   for (auto& entry : cache.classes) deleteGlobalRef(env, entry.second);
+  cache.classes.clear();
+  gTypes = JavaTypes();
+}
+
+void forgetJavaTypes() {
+  ClassCache& cache = classCache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  gGlobalRefs -= static_cast<long>(cache.classes.size());
   cache.classes.clear();
   gTypes = JavaTypes();
 }

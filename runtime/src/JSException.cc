@@ -30,6 +30,9 @@ v8::MaybeLocal<v8::Value> javaText(v8::Isolate* isolate, JNIEnv* env,
                                                  : result;
 }
 
+// Room for what one translation holds at a time.
+constexpr jint kFrameCapacity = 8;
+
 v8::Local<v8::String> ascii(v8::Isolate* isolate, const char* text) {
   return v8::String::NewFromUtf8(isolate, text, v8::NewStringType::kNormal)
       .ToLocalChecked();
@@ -47,6 +50,12 @@ v8::Local<v8::Value> JSException::fromJavaException(v8::Isolate* isolate,
         isolate->ThrowException(v8::Exception::Error(ascii(isolate, "Java exception (no JNI environment)"))));
   }
 
+  // The Java side is read first, in a local frame of its own, and every
+  // reference is gone before the script's JavaScript can run: setting the
+  // properties may call a setter planted on Object.prototype, which may call
+  // a Java method that throws again, and so translate again, to any depth.
+  // (PushLocalFrame is allowed with an exception pending.)
+  const bool framed = env->PushLocalFrame(kFrameCapacity) == 0;
   bool ownsThrowable = false;
   if (throwable == nullptr) {
     throwable = env->ExceptionOccurred();
@@ -55,6 +64,7 @@ v8::Local<v8::Value> JSException::fromJavaException(v8::Isolate* isolate,
   // No JNI call may run with an exception pending.
   env->ExceptionClear();
   if (throwable == nullptr) {
+    if (framed) env->PopLocalFrame(nullptr);
     return scope.Escape(isolate->ThrowException(
         v8::Exception::Error(ascii(isolate, "Unknown Java exception"))));
   }
@@ -66,27 +76,25 @@ v8::Local<v8::Value> JSException::fromJavaException(v8::Isolate* isolate,
            .ToLocal(&message)) {
     message = ascii(isolate, "Java exception");
   }
-  v8::Local<v8::Object> error =
-      v8::Exception::Error(message.As<v8::String>()).As<v8::Object>();
-
   jclass throwableClass = env->GetObjectClass(throwable);
   v8::Local<v8::Value> className;
-  if (javaText(isolate, env,
+  const bool haveClassName =
+      javaText(isolate, env,
                static_cast<jstring>(env->CallObjectMethod(throwableClass, types.classGetName)))
-          .ToLocal(&className)) {
-    static_cast<void>(error->Set(context, ascii(isolate, "javaClass"), className));
-  }
+          .ToLocal(&className);
   env->DeleteLocalRef(throwableClass);
-
   v8::Local<v8::Value> stack;
-  if (javaText(isolate, env,
-               static_cast<jstring>(env->CallStaticObjectMethod(
-                   types.helpers, types.helpersStackTrace, throwable)))
-          .ToLocal(&stack)) {
-    static_cast<void>(error->Set(context, ascii(isolate, "nativeStack"), stack));
-  }
-
+  const bool haveStack = javaText(isolate, env,
+                                  static_cast<jstring>(env->CallStaticObjectMethod(
+                                      types.helpers, types.helpersStackTrace, throwable)))
+                             .ToLocal(&stack);
   if (ownsThrowable) env->DeleteLocalRef(throwable);
+  if (framed) env->PopLocalFrame(nullptr);
+
+  v8::Local<v8::Object> error =
+      v8::Exception::Error(message.As<v8::String>()).As<v8::Object>();
+  if (haveClassName) static_cast<void>(error->Set(context, ascii(isolate, "javaClass"), className));
+  if (haveStack) static_cast<void>(error->Set(context, ascii(isolate, "nativeStack"), stack));
   // Setting the properties may itself have thrown (a setter on
   // Error.prototype); the Java exception is what the caller reports.
   return scope.Escape(isolate->ThrowException(error));

@@ -5,14 +5,16 @@
 // holds the v8::Global of the function and the generation of the Runtime it
 // belongs to. Slots come from a free list, so converting a function costs no
 // malloc once the pool has grown. Java's Cleaner only pushes a collected
-// function's slot onto a list; the JavaScript thread resets the handle
-// (V8 may only be touched there). Calls queued with callAsync wait in a list
-// for Runtime::runPendingTasks. Everything shared between threads is guarded
-// by the pool's mutex.
+// function's slot onto a list; the JavaScript thread resets the handle (V8
+// may only be touched there) when it next hands Java a function or runs its
+// pending tasks, so memory stays flat within a long turn too. Calls queued
+// with callAsync wait in a list for Runtime::runPendingTasks. Everything
+// shared between threads is guarded by the pool's mutex.
 
 #include <jni.h>
 #include <v8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -21,6 +23,7 @@
 
 #include "Internal.h"
 #include "titanium/JSException.h"
+#include "titanium/TypeConverter.h"
 #include "titanium/V8Util.h"
 
 namespace titanium {
@@ -70,8 +73,60 @@ constexpr char kNotOnJsThread[] =
 constexpr char kRuntimeEnded[] =
     "KrollFunction belongs to a JavaScript runtime that has ended";
 
-void throwJava(JNIEnv* env, jclass type, const char* message) {
-  if (!env->ExceptionCheck()) env->ThrowNew(type, message);
+// Throws from a native method of V8Function. The class is looked up here,
+// not taken from the runtime's cache: Java threads may call while the
+// process shuts down, when no cache may be relied on.
+void throwJava(JNIEnv* env, const char* className, const char* message) {
+  if (env->ExceptionCheck()) return;
+  jclass type = env->FindClass(className);
+  if (type == nullptr) return;  // its NoClassDefFoundError is thrown instead
+  env->ThrowNew(type, message);
+  env->DeleteLocalRef(type);
+}
+
+constexpr char kIllegalState[] = "java/lang/IllegalStateException";
+constexpr char kKrollException[] = "org/appcelerator/kroll/KrollException";
+
+// Throws String(exception) to Java as a KrollException. The text goes over as
+// UTF-16: ThrowNew would read it as modified UTF-8, which cuts it at a NUL and
+// garbles every character outside the BMP.
+void throwKrollException(v8::Isolate* isolate, v8::Local<v8::Context> context, JNIEnv* env,
+                         const v8::TryCatch& caught) {
+  if (env->ExceptionCheck()) return;
+  const JavaTypes& types = javaTypes();
+  jstring text = nullptr;
+  {
+    // A toString of the script's that throws, or a text Java has no room for.
+    v8::TryCatch inner(isolate);
+    v8::Local<v8::String> string;
+    if (caught.Exception()->ToString(context).ToLocal(&string)) {
+      text = TypeConverter::jsValueToJavaString(isolate, env, string);
+    } else if (caught.Exception()->IsNativeError() && !caught.Message().IsEmpty()) {
+      // At the stack limit even Error.prototype.toString is refused; V8's
+      // own message says the same without running JavaScript.
+      v8::String::Value message(isolate, caught.Message()->Get());
+      static constexpr char16_t kPrefix[] = u"Uncaught ";
+      constexpr int kPrefixLength = sizeof kPrefix / sizeof kPrefix[0] - 1;
+      if (*message != nullptr) {
+        const jchar* units = reinterpret_cast<const jchar*>(*message);
+        int length = message.length();
+        if (length >= kPrefixLength &&
+            std::equal(kPrefix, kPrefix + kPrefixLength, units)) {
+          units += kPrefixLength;
+          length -= kPrefixLength;
+        }
+        text = env->NewString(units, length);
+        if (text == nullptr) return;  // Java's OutOfMemoryError is the outcome
+      }
+    }
+  }
+  if (text == nullptr && !env->ExceptionCheck()) text = env->NewStringUTF("<unprintable>");
+  if (text == nullptr) return;  // Java's OutOfMemoryError is the outcome
+  jobject error = env->NewObject(types.krollException, types.krollExceptionInit, text);
+  env->DeleteLocalRef(text);
+  if (error == nullptr) return;  // as above
+  env->Throw(static_cast<jthrowable>(error));
+  env->DeleteLocalRef(error);
 }
 
 // The JavaScript arguments of one call from Java: inline for the usual few,
@@ -88,9 +143,10 @@ class Arguments {
     const jsize count = env->GetArrayLength(args);
     if (count > kInline) heap_.resize(static_cast<size_t>(count));
     v8::Local<v8::Value>* out = data();
+    ToJsMemo memo(env);  // what the arguments share stays shared
     for (jsize i = 0; i < count; ++i) {
       jobject element = env->GetObjectArrayElement(args, i);
-      v8::MaybeLocal<v8::Value> value = javaToJs(isolate, context, env, element, 0);
+      v8::MaybeLocal<v8::Value> value = javaToJs(isolate, context, env, element, memo);
       if (element != nullptr) env->DeleteLocalRef(element);
       if (!value.ToLocal(&out[i])) return false;
     }
@@ -107,14 +163,13 @@ class Arguments {
 
 jobject JNICALL nativeCall(JNIEnv* env, jclass, jlong pointer, jobjectArray args) {
   auto* slot = reinterpret_cast<FunctionSlot*>(pointer);
-  const JavaTypes& types = javaTypes();
   if (!onJsThread()) {
-    throwJava(env, types.illegalState, kNotOnJsThread);
+    throwJava(env, kIllegalState, kNotOnJsThread);
     return nullptr;
   }
   const LiveRuntime runtime = liveRuntime();
   if (slot->generation != runtime.generation || slot->function.IsEmpty()) {
-    throwJava(env, types.illegalState, kRuntimeEnded);
+    throwJava(env, kIllegalState, kRuntimeEnded);
     return nullptr;
   }
   v8::Isolate* isolate = runtime.isolate;
@@ -125,48 +180,53 @@ jobject JNICALL nativeCall(JNIEnv* env, jclass, jlong pointer, jobjectArray args
   v8::TryCatch tryCatch(isolate);
   Arguments argv;
   v8::Local<v8::Value> result;
+  ToJavaMemo resultMemo(env);
   jobject javaResult = nullptr;
   if (argv.convert(isolate, context, env, args) &&
       function->Call(context, v8::Undefined(isolate), argv.count(), argv.data())
           .ToLocal(&result) &&
-      jsToJava(isolate, context, env, result, 0, &javaResult)) {
+      jsToJava(isolate, context, env, result, resultMemo, &javaResult)) {
     return javaResult;
   }
   if (tryCatch.HasCaught()) {
-    std::string message = toUtf8(isolate, tryCatch.Exception());
-    throwJava(env, types.krollException, message.c_str());
+    throwKrollException(isolate, context, env, tryCatch);
   } else {
-    throwJava(env, types.krollException, "JavaScript call failed");
+    throwJava(env, kKrollException, "JavaScript call failed");
   }
   return nullptr;
 }
 
+void deleteCall(JNIEnv* env, QueuedCall* call);
+
 void JNICALL nativeCallAsync(JNIEnv* env, jclass, jlong pointer, jobject function,
                              jobjectArray args) {
   auto* slot = reinterpret_cast<FunctionSlot*>(pointer);
-  Pool& p = pool();
-  std::lock_guard<std::mutex> lock(p.mutex);
-  if (p.liveGeneration == 0 || slot->generation != p.liveGeneration) {
-    throwJava(env, javaTypes().illegalState, kRuntimeEnded);
-    return;
-  }
   auto* call = new (std::nothrow) QueuedCall{slot, nullptr, nullptr};
   if (call == nullptr) {
-    jclass oom = env->FindClass("java/lang/OutOfMemoryError");
-    if (oom != nullptr) {
-      throwJava(env, oom, "no memory to queue a JavaScript call");
-      env->DeleteLocalRef(oom);
-    }
+    throwJava(env, "java/lang/OutOfMemoryError", "no memory to queue a JavaScript call");
     return;
   }
   call->function = newGlobalRef(env, function);
   call->args = newGlobalRef(env, args);
-  if (p.callsTail != nullptr) {
-    p.callsTail->next = call;
-  } else {
-    p.callsHead = call;
+  Pool& p = pool();
+  bool queued = false;
+  {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (p.liveGeneration != 0 && slot->generation == p.liveGeneration) {
+      if (p.callsTail != nullptr) {
+        p.callsTail->next = call;
+      } else {
+        p.callsHead = call;
+      }
+      p.callsTail = call;
+      queued = true;
+    }
   }
-  p.callsTail = call;
+  // Refused outside the lock: throwing may run Java code.
+  if (!queued) {
+    deleteCall(env, call);
+    throwJava(env, kIllegalState, kRuntimeEnded);
+  }
 }
 
 void JNICALL nativeRelease(JNIEnv*, jclass, jlong pointer) {
@@ -178,6 +238,22 @@ void JNICALL nativeRelease(JNIEnv*, jclass, jlong pointer) {
     p.released = slot;
   } else {
     // Its runtime has ended and already reset the handle.
+    slot->generation = 0;
+    slot->next = p.freeList;
+    p.freeList = slot;
+  }
+}
+
+// Resets the handles of the functions Java has collected and frees their
+// slots; the JavaScript thread only, with the pool's mutex held.
+void releaseLocked(Pool& p) {
+  while (p.released != nullptr) {
+    FunctionSlot* slot = p.released;
+    p.released = slot->next;
+    if (!slot->function.IsEmpty()) {
+      slot->function.Reset();
+      --liveFunctions;
+    }
     slot->generation = 0;
     slot->next = p.freeList;
     p.freeList = slot;
@@ -225,6 +301,10 @@ jobject newKrollFunction(v8::Isolate* isolate, JNIEnv* env,
   FunctionSlot* slot = nullptr;
   {
     std::lock_guard<std::mutex> lock(p.mutex);
+    // A script may hand Java functions for as long as it likes within one
+    // turn (a loop of calls with a callback): what Java has collected since
+    // is released here, on the JavaScript thread, not only between turns.
+    releaseLocked(p);
     if (p.freeList == nullptr) {
       auto* chunk = new (std::nothrow) SlotChunk;
       if (chunk != nullptr) {
@@ -320,17 +400,7 @@ int runQueuedCalls(v8::Isolate* isolate, JNIEnv* env) {
 void releaseCollectedFunctions() {
   Pool& p = pool();
   std::lock_guard<std::mutex> lock(p.mutex);
-  while (p.released != nullptr) {
-    FunctionSlot* slot = p.released;
-    p.released = slot->next;
-    if (!slot->function.IsEmpty()) {
-      slot->function.Reset();
-      --liveFunctions;
-    }
-    slot->generation = 0;
-    slot->next = p.freeList;
-    p.freeList = slot;
-  }
+  releaseLocked(p);
 }
 
 void endRuntimeFunctions(JNIEnv* env) {

@@ -5,14 +5,22 @@
 
 #include <libplatform/libplatform.h>
 
+#include <errno.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "AndroidLog.h"
@@ -73,11 +81,160 @@ struct ProcessState {
   bool ownsVm = false;
   std::unique_ptr<v8::Platform> platform;
   JavaVM* vm = nullptr;
+
+  // What the JVM prints while JNI_CreateJavaVM runs, held back until it is
+  // known whether the start failed: then it is the reason, else it is
+  // printed as the JVM meant to.
+  std::mutex outputMutex;
+  bool starting = false;
+  std::vector<std::pair<std::FILE*, std::string>> startOutput;
+  void (*startFailed)(const std::string& reason) = nullptr;
+  // Agents print their own reasons to stderr, past the JVM's hook
+  // (-javaagent: "Error opening zip file or JAR manifest missing"); with a
+  // startFailed handler, stderr is read through a pipe while the JVM starts.
+  int savedStderr = -1;
+  int stderrPipe = -1;  // the write end, on fd 2 meanwhile
+  std::thread stderrReader;
+  std::string stderrText;
 };
 
 ProcessState& process() {
   static ProcessState* state = new ProcessState;  // read by threads at exit
   return *state;
+}
+
+// The JVM's start-up output as one line: its lines joined, without the
+// heading the JVM puts before every start-up failure.
+std::string startReason(const std::vector<std::pair<std::FILE*, std::string>>& output) {
+  std::string all;
+  for (const auto& piece : output) all += piece.second;
+  std::string reason;
+  std::size_t start = 0;
+  while (start <= all.size()) {
+    std::size_t end = all.find('\n', start);
+    if (end == std::string::npos) end = all.size();
+    std::string line = all.substr(start, end - start);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (!line.empty() && line != "Error occurred during initialization of VM") {
+      if (!reason.empty()) reason += "; ";
+      reason += line;
+    }
+    start = end + 1;
+  }
+  while (!reason.empty() && reason.back() == '.') reason.pop_back();
+  return reason;
+}
+
+// The JVM's hooks (JavaVMOption "vfprintf", "exit", "abort"). Every line the
+// JVM prints goes through jvmPrint; it gives up while starting through
+// jvmAbort (or jvmExit), and ends the process for System.exit through
+// jvmExit.
+jint JNICALL jvmPrint(std::FILE* stream, const char* format, va_list args) {
+  ProcessState& state = process();
+  {
+    std::lock_guard<std::mutex> lock(state.outputMutex);
+    if (state.starting) {
+      va_list copy;
+      va_copy(copy, args);
+      const int length = std::vsnprintf(nullptr, 0, format, copy);
+      va_end(copy);
+      if (length <= 0) return length;
+      std::string text(static_cast<std::size_t>(length) + 1, '\0');
+      std::vsnprintf(&text[0], text.size(), format, args);
+      text.pop_back();
+      state.startOutput.emplace_back(stream, std::move(text));
+      return length;
+    }
+  }
+  const int length = std::vfprintf(stream, format, args);
+  std::fflush(stream);
+  return length;
+}
+
+void captureStderr(ProcessState& state) {
+  int ends[2];
+  if (::pipe(ends) != 0) return;
+  const int saved = ::dup(STDERR_FILENO);
+  if (saved < 0 || ::dup2(ends[1], STDERR_FILENO) < 0) {
+    if (saved >= 0) ::close(saved);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    return;
+  }
+  std::fflush(stderr);
+  state.savedStderr = saved;
+  state.stderrPipe = ends[1];
+  const int readEnd = ends[0];
+  state.stderrReader = std::thread([&state, readEnd] {
+    char buffer[4096];
+    ssize_t count;
+    while ((count = ::read(readEnd, buffer, sizeof buffer)) != 0) {
+      if (count < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      std::lock_guard<std::mutex> lock(state.outputMutex);
+      state.stderrText.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(readEnd);
+  });
+}
+
+// Puts stderr back and yields what was written to it meanwhile.
+std::string releaseStderr(ProcessState& state) {
+  if (state.savedStderr < 0) return std::string();
+  std::fflush(stderr);
+  ::dup2(state.savedStderr, STDERR_FILENO);
+  ::close(state.savedStderr);
+  ::close(state.stderrPipe);  // the reader sees the end
+  state.savedStderr = state.stderrPipe = -1;
+  if (state.stderrReader.joinable()) state.stderrReader.join();
+  std::lock_guard<std::mutex> lock(state.outputMutex);
+  std::string text;
+  text.swap(state.stderrText);
+  return text;
+}
+
+// The JVM gave up while starting: the host's handler reports it and ends the
+// process. Without one, what the JVM printed is printed after all and the
+// JVM ends the process its own way.
+void startGaveUp() {
+  ProcessState& state = process();
+  std::vector<std::pair<std::FILE*, std::string>> output;
+  {
+    std::lock_guard<std::mutex> lock(state.outputMutex);
+    if (!state.starting) return;
+    state.starting = false;
+    output.swap(state.startOutput);
+  }
+  output.emplace(output.begin(), stderr, releaseStderr(state));
+  if (state.startFailed != nullptr) {
+    std::string reason = startReason(output);
+    if (reason.empty()) reason = "the JVM stopped without saying why";
+    state.startFailed(reason);
+  }
+  for (const auto& piece : output) {
+    std::fputs(piece.second.c_str(), piece.first);
+    std::fflush(piece.first);
+  }
+}
+
+void JNICALL jvmAbort() {
+  // Also called when the JVM crashes after it started; it then goes on to
+  // abort as it would have.
+  startGaveUp();
+}
+
+void JNICALL jvmExit(jint status) {
+  startGaveUp();
+  // System.exit: Java has run its shutdown hooks and chosen the status. The
+  // process ends at once, as the JVM's own halt does, with what stdio holds
+  // flushed but without the exit handlers: V8 and the Runtime are still in
+  // use on the JavaScript thread, and LeakSanitizer's check at exit would
+  // report what they hold (the bootstrap script's string resource, which V8
+  // owns) and end the process with its own status instead of Java's.
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 std::uint64_t gGenerations = 0;
@@ -178,16 +335,6 @@ bool Process::start(const ProcessOptions& options, std::string* error) {
     // file needs to be located.
     state.platform = v8::platform::NewDefaultPlatform(2);
     v8::V8::InitializePlatform(state.platform.get());
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    // JavaScript runs on the thread that created the JVM, which puts its
-    // guard pages about a megabyte down that thread's stack. AddressSanitizer
-    // makes every native frame larger than V8 reckons with, so at V8's usual
-    // limit (about 1 MB) the RangeError for a stack overflow is still being
-    // built when the guard pages are reached. A lower limit keeps the margin.
-    v8::V8::SetFlagsFromString("--stack-size=400");
-#endif
-#endif
     if (!v8::V8::Initialize()) {
       *error = "V8 failed to initialize";
       return false;
@@ -216,21 +363,46 @@ bool Process::start(const ProcessOptions& options, std::string* error) {
     texts.push_back(classPath);
     texts.push_back("-Djava.library.path=" + options.libraryPath);
     texts.insert(texts.end(), options.jvmOptions.begin(), options.jvmOptions.end());
-    std::vector<JavaVMOption> jvmOptions(texts.size());
-    for (size_t i = 0; i < texts.size(); ++i) {
-      jvmOptions[i].optionString = const_cast<char*>(texts[i].c_str());
-      jvmOptions[i].extraInfo = nullptr;
+    // The hooks first: the JVM reads its options in order and reports a bad
+    // one as it reads it.
+    std::vector<JavaVMOption> jvmOptions = {
+        {const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&jvmPrint)},
+        {const_cast<char*>("exit"), reinterpret_cast<void*>(&jvmExit)},
+        {const_cast<char*>("abort"), reinterpret_cast<void*>(&jvmAbort)},
+    };
+    for (const std::string& text : texts) {
+      jvmOptions.push_back({const_cast<char*>(text.c_str()), nullptr});
     }
     JavaVMInitArgs args;
     args.version = JNI_VERSION_10;
     args.nOptions = static_cast<jint>(jvmOptions.size());
     args.options = jvmOptions.data();
     args.ignoreUnrecognized = JNI_FALSE;
+    {
+      std::lock_guard<std::mutex> lock(state.outputMutex);
+      state.starting = true;
+      state.startFailed = options.startFailed;
+    }
+    if (options.startFailed != nullptr) captureStderr(state);
     JavaVM* vm = nullptr;
     const jint status = JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&env), &args);
+    std::vector<std::pair<std::FILE*, std::string>> output;
+    {
+      std::lock_guard<std::mutex> lock(state.outputMutex);
+      state.starting = false;
+      output.swap(state.startOutput);
+    }
+    output.emplace(output.begin(), stderr, releaseStderr(state));
     if (status != JNI_OK) {
-      *error = "JNI_CreateJavaVM failed with code " + std::to_string(status);
+      // Refused without ending the process (an option it does not know):
+      // what it printed is the reason.
+      *error = startReason(output);
+      if (error->empty()) *error = "JNI_CreateJavaVM failed with code " + std::to_string(status);
       return false;
+    }
+    for (const auto& piece : output) {
+      std::fputs(piece.second.c_str(), piece.first);
+      std::fflush(piece.first);
     }
     state.vm = vm;
     state.ownsVm = true;
@@ -247,8 +419,16 @@ bool Process::start(const ProcessOptions& options, std::string* error) {
 void Process::shutdown() {
   ProcessState& state = process();
   if (state.vm != nullptr) {
-    if (JNIEnv* env = JNIUtil::getJNIEnv()) internal::releaseJavaTypes(env);
-    if (state.ownsVm) state.vm->DestroyJavaVM();
+    if (state.ownsVm) {
+      // DestroyJavaVM waits for the app's Java threads, and they may call
+      // into the runtime meanwhile (a worker answering late, a shutdown
+      // hook): what those calls use stays until the JVM is gone, and its
+      // references go with the JVM.
+      state.vm->DestroyJavaVM();
+      internal::forgetJavaTypes();
+    } else if (JNIEnv* env = JNIUtil::getJNIEnv()) {
+      internal::releaseJavaTypes(env);
+    }
     state.vm = nullptr;
   }
   if (state.v8Started) {
@@ -298,6 +478,15 @@ struct Runtime::State {
   // getBinding, say) may have been used since, so the end disposes them once
   // more; disposers are safe to run again.
   std::vector<bindings::BindEntry*> disposedEarlier;
+
+  // Promises rejected while no handler was attached, in order, until a
+  // handler comes or the host takes them.
+  struct Rejection {
+    v8::Global<v8::Promise> promise;
+    v8::Global<v8::Value> reason;
+    std::string where;
+  };
+  std::vector<Rejection> rejections;
 };
 
 namespace {
@@ -316,6 +505,51 @@ void nativeBinding(const v8::FunctionCallbackInfo<v8::Value>& info) {
   if (runtime->binding(*name).ToLocal(&exports)) info.GetReturnValue().Set(exports);
 }
 
+// The isolate's data slot that leads V8's callbacks to the Runtime's state.
+constexpr uint32_t kStateSlot = 0;
+
+// "file:line" of `message`, or "" when V8 knows no script position (a throw
+// from a built-in function called straight from native code).
+std::string position(v8::Isolate* isolate, v8::Local<v8::Message> message) {
+  if (message.IsEmpty()) return std::string();
+  v8::Local<v8::Value> resource = message->GetScriptResourceName();
+  const int line = message->GetLineNumber(isolate->GetCurrentContext()).FromMaybe(0);
+  if (!resource->IsString() || resource.As<v8::String>()->Length() == 0 || line <= 0) {
+    return std::string();
+  }
+  return internal::toUtf8(isolate, resource) + ":" + std::to_string(line);
+}
+
+void onPromiseReject(v8::PromiseRejectMessage message) {
+  v8::Local<v8::Promise> promise = message.GetPromise();
+  v8::Isolate* isolate = promise->GetIsolate();
+  auto* state = static_cast<Runtime::State*>(isolate->GetData(kStateSlot));
+  if (state == nullptr) return;
+  std::vector<Runtime::State::Rejection>& rejections = state->rejections;
+  switch (message.GetEvent()) {
+    case v8::kPromiseRejectWithNoHandler: {
+      v8::HandleScope scope(isolate);
+      v8::Local<v8::Value> reason = message.GetValue();
+      if (reason.IsEmpty()) reason = v8::Undefined(isolate);
+      // Where an Error was made, or else where the promise was rejected.
+      std::string where = position(isolate, v8::Exception::CreateMessage(isolate, reason));
+      rejections.push_back(Runtime::State::Rejection{v8::Global<v8::Promise>(isolate, promise),
+                                                     v8::Global<v8::Value>(isolate, reason),
+                                                     std::move(where)});
+      break;
+    }
+    case v8::kPromiseHandlerAddedAfterReject:
+      rejections.erase(std::remove_if(rejections.begin(), rejections.end(),
+                                      [&](const Runtime::State::Rejection& rejection) {
+                                        return rejection.promise == promise;
+                                      }),
+                       rejections.end());
+      break;
+    default:  // resolved or rejected again after it settled: nothing new
+      break;
+  }
+}
+
 }  // namespace
 
 Runtime::Runtime() : state_(new State) {
@@ -327,11 +561,21 @@ Runtime::Runtime() : state_(new State) {
     std::fprintf(stderr, "titanium::host::Runtime: only one Runtime may live at a time\n");
     std::abort();
   }
+  const std::uintptr_t stackLimit = internal::jsStackLimit();
+  if (stackLimit == 0) {
+    std::fprintf(stderr,
+                 "titanium::host::Runtime: must be made on a JavaScript thread "
+                 "(titanium::host::JsThread::run)\n");
+    std::abort();
+  }
   State& s = *state_;
   s.allocator.reset(v8::ArrayBuffer::Allocator::NewDefaultAllocator());
   v8::Isolate::CreateParams params;
   params.array_buffer_allocator = s.allocator.get();
+  params.constraints.set_stack_limit(reinterpret_cast<std::uint32_t*>(stackLimit));
   s.isolate = v8::Isolate::New(params);
+  s.isolate->SetData(kStateSlot, &s);
+  s.isolate->SetPromiseRejectCallback(onPromiseReject);
   s.scopes.emplace(s.isolate);
   s.context.Reset(s.isolate, s.scopes->context);
   s.env = JNIUtil::getJNIEnv();
@@ -379,6 +623,7 @@ Runtime::~Runtime() {
     internal::releaseProxyTemplates();
     Proxy::inheritSymbol.Reset();
     Proxy::constructorSymbol.Reset();
+    s.rejections.clear();
     s.kroll.Reset();
     s.context.Reset();
   }
@@ -539,6 +784,15 @@ int Runtime::runPendingTasks() {
   const int ran = internal::runQueuedCalls(isolate, state_->env);
   internal::releaseCollectedFunctions();
   return ran;
+}
+
+bool Runtime::takeUnhandledRejection(v8::Local<v8::Value>* reason, std::string* where) {
+  std::vector<State::Rejection>& rejections = state_->rejections;
+  if (rejections.empty()) return false;
+  *reason = rejections.front().reason.Get(state_->isolate);
+  *where = rejections.front().where;
+  rejections.erase(rejections.begin());
+  return true;
 }
 
 long Stats::globalReferences() { return internal::globalReferenceCount(); }

@@ -22,11 +22,17 @@ void V8Util::fatalException(v8::Isolate* isolate, v8::TryCatch& tryCatch) {
                         text.c_str());
     return;
   }
-  std::string resource = host::internal::toUtf8(isolate, message->GetScriptResourceName());
+  // A throw from a built-in function called straight from native code (a
+  // callback that is JSON.parse, say) has no script position to name.
+  v8::Local<v8::Value> resource = message->GetScriptResourceName();
   const int line =
       message->GetLineNumber(isolate->GetCurrentContext()).FromMaybe(0);
+  if (!resource->IsString() || resource.As<v8::String>()->Length() == 0 || line <= 0) {
+    __android_log_print(ANDROID_LOG_ERROR, host::internal::kTag, "Uncaught %s", text.c_str());
+    return;
+  }
   __android_log_print(ANDROID_LOG_ERROR, host::internal::kTag, "Uncaught %s at %s:%d",
-                      text.c_str(), resource.c_str(), line);
+                      text.c_str(), host::internal::toUtf8(isolate, resource).c_str(), line);
 }
 
 bool V8Util::isNaN(v8::Isolate* isolate, v8::Local<v8::Value> value) {

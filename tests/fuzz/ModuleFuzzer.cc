@@ -32,13 +32,21 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     std::exit(1);
   }
   harness = new titanium::fuzz::Harness;
-  harness->warmUp();
+  // libFuzzer calls from its own thread; JavaScript runs on a JsThread.
+  if (!titanium::host::JsThread::run([] { harness->warmUp(); }, &error)) {
+    std::fprintf(stderr, "cannot run JavaScript: %s\n", error.c_str());
+    std::exit(1);
+  }
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const titanium::fuzz::Program program = titanium::fuzz::decode(data, size);
-  const std::vector<std::string> violations = harness->run(program);
+  std::vector<std::string> violations;
+  std::string error;
+  if (!titanium::host::JsThread::run([&] { violations = harness->run(program); }, &error)) {
+    violations.push_back("cannot run JavaScript: " + error);
+  }
   if (!violations.empty()) {
     std::fprintf(stderr, "\n== the module fuzzer found a broken rule:\n");
     for (const std::string& line : violations) std::fprintf(stderr, "  %s\n", line.c_str());

@@ -215,6 +215,10 @@ TEST_F(ConversionTest, HostileObjectsThrowInsteadOfConverting) {
       {"(() => { const a = []; a.push(a); return a; })()", kTooDeep},
       {"(() => { const o = {}; o.self = o; return o; })()", kTooDeep},
       {"(() => { let v = 0; for (let i = 0; i < 1000; i++) v = [v]; return v; })()", kTooDeep},
+      {"(() => { let v = []; for (let i = 1; i < 65; i++) v = [v, v]; return v; })()", kTooDeep},
+      // Shared, and too deep only on the second path to it.
+      {"(() => { let c = []; for (let i = 1; i < 60; i++) c = [c]; return [c, [[[[[c]]]]]]; })()",
+       kTooDeep},
       {"Symbol('s')", "TypeError: Cannot convert a Symbol value to a string"},
   };
   for (const Case& c : cases) {
@@ -227,6 +231,40 @@ TEST_F(ConversionTest, HostileObjectsThrowInsteadOfConverting) {
     EXPECT_FALSE(isNew);
     EXPECT_EQ(Str(tryCatch.Exception()), c.thrown);
     EXPECT_FALSE(env()->ExceptionCheck());
+  }
+}
+
+// What a value shares reaches Java shared: each object is converted once per
+// conversion, however many paths lead to it (2^39 for 40 levels here), and
+// the depth limit counts as if every path had been converted.
+TEST_F(ConversionTest, SharedJsObjectsReachJavaOnceEach) {
+  struct Case {
+    const char* source;
+    const char* census;  // Probes.census of what Java received
+  };
+  const Case cases[] = {
+      {"(() => { const s = { k: [1] }; return [s, s, { a: s }]; })()", "containers=4 height=4"},
+      {"(() => { let v = {}; for (let i = 1; i < 40; i++) v = { a: v, b: v }; return v; })()",
+       "containers=40 height=40"},
+      {"(() => { let v = []; for (let i = 1; i < 40; i++) v = [v, v]; return v; })()",
+       "containers=40 height=40"},
+      // As deep as the limit allows.
+      {"(() => { let v = []; for (let i = 1; i < 64; i++) v = [v, v, v]; return v; })()",
+       "containers=64 height=64"},
+      // Met again nearer the top than the first time.
+      {"(() => { let c = []; for (let i = 1; i < 60; i++) c = [c]; return [[[[c]]], c]; })()",
+       "containers=64 height=64"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    v8::HandleScope scope(isolate());
+    bool isNew = false;
+    LocalRef java = Own(env(), TypeConverter::jsValueToJavaObject(isolate(), env(), RunJS(c.source),
+                                                                  &isNew));
+    ASSERT_NE(java.get(), nullptr);
+    LocalRef census = CallStatic(env(), "com/velmora/ti/test/Probes", "census",
+                                 "(Ljava/lang/Object;)Ljava/lang/String;", java.get());
+    EXPECT_EQ(Utf8(env(), census.get()), c.census);
   }
 }
 
@@ -259,6 +297,45 @@ TEST_F(ConversionTest, JavaValuesReachJsAsTheirJsKinds) {
   EXPECT_TRUE(TypeConverter::javaObjectToJsValue(isolate(), env(), nullptr)->IsNull());
 }
 
+// What a Java value shares reaches JavaScript shared: one JavaScript object
+// per Java object and conversion, however many paths lead to it.
+TEST_F(ConversionTest, SharedJavaObjectsReachJsOnceEach) {
+  RunJS(
+      "function census(value) {"
+      "  const heights = new Map();"
+      "  function height(v) {"
+      "    if (typeof v !== 'object' || v === null) return 0;"
+      "    if (heights.has(v)) return heights.get(v);"
+      "    let highest = 0;"
+      "    for (const key of Object.keys(v)) highest = Math.max(highest, height(v[key]));"
+      "    heights.set(v, highest + 1);"
+      "    return highest + 1;"
+      "  }"
+      "  const h = height(value);"
+      "  return 'containers=' + heights.size + ' height=' + h;"
+      "}");
+  struct Case {
+    const char* kind;
+    const char* check;  // JavaScript run on `value`
+    const char* result;
+  };
+  const Case cases[] = {
+      {"shared", "[value[0] === value[1], value[2] === value[3], value[2].a === value[0], "
+                 "value[2].b === value[0], census(value)].join()",
+       "true,true,true,true,containers=3 height=3"},
+      {"levels40", "census(value)", "containers=40 height=40"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    v8::HandleScope scope(isolate());
+    LocalRef kind = Own(env(), env()->NewStringUTF(c.kind));
+    LocalRef sample = CallStatic(env(), "com/velmora/ti/test/Probes", "sample",
+                                 "(Ljava/lang/String;)Ljava/lang/Object;", kind.get());
+    SetGlobal("value", TypeConverter::javaObjectToJsValue(isolate(), env(), sample.get()));
+    EXPECT_EQ(Str(RunJS(c.check)), c.result);
+  }
+}
+
 TEST_F(ConversionTest, FailingJavaValuesThrowInJs) {
   struct Case {
     const char* kind;
@@ -267,6 +344,7 @@ TEST_F(ConversionTest, FailingJavaValuesThrowInJs) {
   const Case cases[] = {
       {"throwing", "Error: java.lang.IllegalArgumentException: no text"},
       {"cyclic", "RangeError: Value nested too deeply to convert between JavaScript and Java"},
+      {"levels65", "RangeError: Value nested too deeply to convert between JavaScript and Java"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);

@@ -12,6 +12,8 @@ namespace titanium {
 namespace testing {
 namespace {
 
+using namespace std::string_literals;
+
 constexpr char kCallbacks[] = "com/velmora/ti/test/Callbacks";
 constexpr char kFunctionArgs[] =
     "(Lorg/appcelerator/kroll/KrollFunction;[Ljava/lang/Object;)Ljava/lang/String;";
@@ -31,7 +33,7 @@ TEST_F(FunctionTest, JavaCallsBackSynchronously) {
   struct Case {
     const char* function;
     const char* args;
-    const char* outcome;
+    std::string outcome;  // may hold a NUL
   };
   const Case cases[] = {
       {"(a, b) => a + b", "[2, 3]", "returned Double(5.0)"},
@@ -45,6 +47,15 @@ TEST_F(FunctionTest, JavaCallsBackSynchronously) {
       {"() => Symbol()", "[]",
        "threw org.appcelerator.kroll.KrollException: TypeError: Cannot convert a Symbol value "
        "to a string"},
+      // The exception's text reaches Java character for character.
+      {"() => { throw 'emoji \\ud83d\\ude00!'; }", "[]",
+       "threw org.appcelerator.kroll.KrollException: emoji \xF0\x9F\x98\x80!"},
+      {"() => { throw 'nul \\0 after'; }", "[]",
+       "threw org.appcelerator.kroll.KrollException: nul \0 after"s},
+      {"() => { throw new Error('caf\\u00e9 \\u4e2d'); }", "[]",
+       "threw org.appcelerator.kroll.KrollException: Error: caf\xC3\xA9 \xE4\xB8\xAD"},
+      {"() => { throw { toString() { throw 'no text'; } }; }", "[]",
+       "threw org.appcelerator.kroll.KrollException: <unprintable>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.function);
@@ -83,15 +94,33 @@ TEST_F(FunctionTest, AsynchronousCallsRunWhenTheRuntimeRunsItsTasks) {
 }
 
 TEST_F(FunctionTest, AsynchronousExceptionsAreLogged) {
-  LocalRef function = ToJava("(() => { throw new Error('async boom'); })");
-  CallStaticVoid(env(), kCallbacks, "callAsync",
-             "(Lorg/appcelerator/kroll/KrollFunction;[Ljava/lang/Object;)V", function.get(),
-             nullptr);
-  EXPECT_EQ(runtime().runPendingTasks(), 1);
-  ASSERT_EQ(Logs().size(), 1u);
-  EXPECT_EQ(Logs()[0].priority, 6);
-  EXPECT_EQ(Logs()[0].tag, "TiRuntime");
-  EXPECT_EQ(Logs()[0].text, "Uncaught Error: async boom at <test>:1");
+  struct Case {
+    const char* function;
+    const char* args;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"(() => { throw new Error('async boom'); })", "[]",
+       "Uncaught Error: async boom at <test>:1"},
+      // Thrown by a built-in function that Java calls: no script position.
+      {"BigInt", "['x']", "Uncaught SyntaxError: Cannot convert x to a BigInt"},
+      {"JSON.parse", "['{']",
+       "Uncaught SyntaxError: Unexpected end of JSON input"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.function);
+    ClearLogs();
+    LocalRef function = ToJava(c.function);
+    LocalRef args = ToJava(c.args);
+    CallStaticVoid(env(), kCallbacks, "callAsync",
+                   "(Lorg/appcelerator/kroll/KrollFunction;[Ljava/lang/Object;)V", function.get(),
+                   args.get());
+    EXPECT_EQ(runtime().runPendingTasks(), 1);
+    ASSERT_EQ(Logs().size(), 1u);
+    EXPECT_EQ(Logs()[0].priority, 6);
+    EXPECT_EQ(Logs()[0].tag, "TiRuntime");
+    EXPECT_EQ(Logs()[0].text, c.logged);
+  }
 }
 
 TEST_F(FunctionTest, AFunctionComesBackAsItself) {

@@ -61,6 +61,61 @@ TEST_F(JavaTest, NothingPendingGivesAnUnknownJavaException) {
   EXPECT_EQ(Str(RunJS("String(error)")), "Error: Unknown Java exception");
 }
 
+// A function for scripts that calls Java, which throws, and translates the
+// exception the way every caller of Java does.
+void FailInJava(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  JNIEnv* env = JNIUtil::getJNIEnv();
+  jclass probes = JNIUtil::findClass(kProbes);
+  jstring message = env->NewStringUTF("thrown again");
+  env->CallStaticVoidMethod(probes, env->GetStaticMethodID(probes, "fail", "(Ljava/lang/String;)V"),
+                            message);
+  env->DeleteLocalRef(message);
+  JSException::fromJavaException(info.GetIsolate(), nullptr);
+}
+
+// An accessor planted on Object.prototype under a property the translation
+// sets runs while the translation is under way; it translates again, nested
+// as deep as the script likes. No translation may hold local references
+// while the script runs (-Xcheck:jni: "JNI local refs: 33, exceeds capacity").
+TEST_F(JavaTest, NestedTranslationsHoldNoLocalReferencesWhileTheScriptRuns) {
+  // Nested to a depth, or until the stack runs out (kDeepest), which takes
+  // far more than 32 references' worth of nesting in every build.
+  constexpr int kDeepest = 1000000;
+  struct Case {
+    const char* property;
+    int depth;
+  };
+  const Case cases[] = {
+      {"javaClass", 20}, {"javaClass", kDeepest}, {"nativeStack", 20}, {"nativeStack", kDeepest}};
+  {
+    v8::HandleScope scope(isolate());
+    SetGlobal("failInJava", v8::Function::New(context(), FailInJava).ToLocalChecked());
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.property) + " " + std::to_string(c.depth));
+    v8::HandleScope scope(isolate());
+    RunJS(std::string("var depth = 0, inner = []; Object.defineProperty(Object.prototype, '") +
+          c.property +
+          "', { configurable: true, get() { return undefined; }, set(v) {"
+          "  if (++depth < " + std::to_string(c.depth) + ") {"
+          "    try { failInJava(); } catch (e) { if (inner.length < 2) inner.push(e.message); }"
+          "  } } });");
+    EXPECT_EQ(ThrownString("failInJava()"), "Error: java.lang.IllegalStateException: thrown again");
+    const int depth =
+        RunJS("delete Object.prototype." + std::string(c.property) + "; depth")
+            ->Int32Value(context())
+            .FromMaybe(0);
+    if (c.depth == kDeepest) {
+      EXPECT_GE(depth, 100);
+    } else {
+      EXPECT_EQ(depth, c.depth);
+    }
+    EXPECT_EQ(Str(RunJS("inner.join('|')")),
+              "java.lang.IllegalStateException: thrown again|"
+              "java.lang.IllegalStateException: thrown again");
+  }
+}
+
 TEST_F(JavaTest, FindClassKeepsOneGlobalReferencePerClass) {
   const char* names[] = {"com/velmora/ti/test/ProbeProxy", "java/util/ArrayList"};
   for (const char* name : names) {

@@ -133,6 +133,42 @@ TEST_F(ProxyTest, CollectedProxiesAndSurvivorsAreDeleted) {
   EXPECT_EQ(host::Stats::liveProxies(), 0);
 }
 
+// A script hands Java a new function over and over within one turn (a loop
+// of calls with a callback), and Java lets each go at once: what Java has
+// collected is released within the turn, so what V8 holds for Java stays
+// bounded by what Java has not collected yet, not by the length of the loop.
+TEST_F(ProxyTest, FunctionsJavaLetsGoAreReleasedWithinOneTurn) {
+  constexpr int kCalls = 100000;
+  constexpr int kCollectEvery = 10000;  // Java collects this often
+  Publish("Dropping", "com/velmora/ti/test/DroppingProxy");
+  RunJS("var dropping = new Dropping();");
+  CollectGarbage();
+  const long functionsBefore = host::Stats::liveFunctions();
+  v8::HeapStatistics before;
+  isolate()->GetHeapStatistics(&before);
+
+  RunJS("for (let i = 0; i < " + std::to_string(kCalls) + "; i++) {"
+        "  dropping[0] = () => i;"
+        "  if (i % " + std::to_string(kCollectEvery) + " === 0) dropping[1] = 'collect';"
+        "}");
+  // Still the same turn: the runtime has run no pending tasks since.
+  const long held = host::Stats::liveFunctions() - functionsBefore;
+  CollectGarbage();
+  v8::HeapStatistics after;
+  isolate()->GetHeapStatistics(&after);
+  const long heapGrowth = static_cast<long>(after.used_heap_size()) -
+                          static_cast<long>(before.used_heap_size());
+  const long handleGrowth = static_cast<long>(after.used_global_handles_size()) -
+                            static_cast<long>(before.used_global_handles_size());
+  RecordProperty("functions_held", static_cast<int>(held));
+  RecordProperty("heap_growth_bytes", static_cast<int>(heapGrowth));
+  // Held until the turn ended, every function would take about 100 bytes of
+  // heap and 32 of global handles: 10 MB and 3 MB here.
+  EXPECT_LT(held, kCalls / 2);
+  EXPECT_LT(heapGrowth, 4L << 20);
+  EXPECT_LT(handleGrowth, 1L << 20);
+}
+
 TEST_F(ProxyTest, BaseTemplatesAreBuiltOnceUntilDisposed) {
   v8::HandleScope scope(isolate());
   v8::Local<v8::FunctionTemplate> module = KrollModule::getProxyTemplate(isolate());

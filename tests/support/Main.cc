@@ -1,5 +1,6 @@
 // main() of every test executable: V8 and the JVM start once per process,
-// before the first test, and stop after the last.
+// before the first test, and stop after the last, all on the JavaScript
+// thread (titanium::host::JsThread).
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -46,5 +47,13 @@ class ProcessEnvironment : public ::testing::Environment {
 int main(int argc, char** argv) {
   ::testing::InitGoogleMock(&argc, argv);
   ::testing::AddGlobalTestEnvironment(new titanium::testing::ProcessEnvironment);
-  return RUN_ALL_TESTS();
+  // Every test runs JavaScript, so all of them run on the JavaScript thread,
+  // which also starts and ends the JVM.
+  int status = 1;
+  std::string error;
+  if (!titanium::host::JsThread::run([&status] { status = RUN_ALL_TESTS(); }, &error)) {
+    std::fprintf(stderr, "cannot run the tests: %s\n", error.c_str());
+    return 1;
+  }
+  return status;
 }

@@ -1,5 +1,7 @@
 #include "JavaClasses.h"
 
+#include <vector>
+
 namespace tihost {
 
 namespace {
@@ -13,7 +15,8 @@ constexpr const char* kModuleClasses[] = {
 // Every local reference made here lives in one local frame, popped on return.
 class LocalFrame {
  public:
-  explicit LocalFrame(JNIEnv* env) : env_(env), pushed_(env->PushLocalFrame(16) == 0) {}
+  explicit LocalFrame(JNIEnv* env, jint capacity = 16)
+      : env_(env), pushed_(env->PushLocalFrame(capacity) == 0) {}
   ~LocalFrame() {
     if (pushed_) env_->PopLocalFrame(nullptr);
   }
@@ -26,6 +29,42 @@ class LocalFrame {
   bool pushed_;
 };
 
+// Standard UTF-8 of a Java string, read as UTF-16: GetStringUTFChars would
+// give modified UTF-8, with NUL and every character beyond the BMP encoded in
+// a way a terminal does not show. A lone surrogate becomes U+FFFD.
+std::string utf8(JNIEnv* env, jstring string) {
+  const jsize length = env->GetStringLength(string);
+  std::vector<jchar> units(static_cast<std::size_t>(length));
+  env->GetStringRegion(string, 0, length, units.data());
+  std::string out;
+  out.reserve(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
 // Throwable.toString() of `throwable`, or "" when even that fails.
 std::string throwableText(JNIEnv* env, jthrowable throwable) {
   jclass throwableClass = env->FindClass("java/lang/Throwable");
@@ -35,11 +74,7 @@ std::string throwableText(JNIEnv* env, jthrowable throwable) {
   if (toString == nullptr) return "";
   auto text = static_cast<jstring>(env->CallObjectMethod(throwable, toString));
   if (env->ExceptionCheck() || text == nullptr) return "";
-  const char* chars = env->GetStringUTFChars(text, nullptr);
-  if (chars == nullptr) return "";
-  std::string result(chars);
-  env->ReleaseStringUTFChars(text, chars);
-  return result;
+  return utf8(env, text);
 }
 
 // What made loading fail: the exception and, for an initialiser that threw,
@@ -74,7 +109,61 @@ std::string dotted(std::string name) {
   return name;
 }
 
+// Calls a method that returns an object; null when it throws (cleared).
+jobject callObject(JNIEnv* env, jobject target, const char* className, const char* name,
+                   const char* signature) {
+  jclass type = env->FindClass(className);
+  if (type == nullptr) return nullptr;
+  jmethodID method = env->GetMethodID(type, name, signature);
+  if (method == nullptr) return nullptr;
+  jobject result = env->CallObjectMethod(target, method);
+  if (env->ExceptionCheck()) return nullptr;
+  return result;
+}
+
 }  // namespace
+
+const char kModuleClassName[] =
+    "com.velmora.ti.datacapture.core.VelmoraTitaniumDataCaptureCoreModule";
+
+std::string moduleClassOrigin(JNIEnv* env) {
+  LocalFrame frame(env, 32);
+  std::string origin;
+  if (frame.pushed()) {
+    // module.getProtectionDomain().getCodeSource().getLocation().toURI(),
+    // then Path.of(uri).toString(): the path, decoded from the URL.
+    jobject object = env->FindClass(kModuleClasses[1]);
+    if (object != nullptr) {
+      object = callObject(env, object, "java/lang/Class", "getProtectionDomain",
+                          "()Ljava/security/ProtectionDomain;");
+    }
+    if (object != nullptr) {
+      object = callObject(env, object, "java/security/ProtectionDomain", "getCodeSource",
+                          "()Ljava/security/CodeSource;");
+    }
+    if (object != nullptr) {
+      object = callObject(env, object, "java/security/CodeSource", "getLocation",
+                          "()Ljava/net/URL;");
+    }
+    if (object != nullptr) {
+      object = callObject(env, object, "java/net/URL", "toURI", "()Ljava/net/URI;");
+    }
+    jclass paths = object != nullptr ? env->FindClass("java/nio/file/Path") : nullptr;
+    jmethodID of = paths != nullptr ? env->GetStaticMethodID(paths, "of",
+                                                             "(Ljava/net/URI;)Ljava/nio/file/Path;")
+                                    : nullptr;
+    if (of != nullptr) {
+      object = env->CallStaticObjectMethod(paths, of, object);
+      if (env->ExceptionCheck()) object = nullptr;
+    }
+    if (object != nullptr && of != nullptr) {
+      object = callObject(env, object, "java/lang/Object", "toString", "()Ljava/lang/String;");
+      if (object != nullptr) origin = utf8(env, static_cast<jstring>(object));
+    }
+  }
+  env->ExceptionClear();  // whatever did not answer: no origin
+  return origin;
+}
 
 bool checkModuleClasses(JNIEnv* env, std::string* error) {
   for (const char* name : kModuleClasses) {

@@ -12,4 +12,11 @@ namespace tihost {
 // False with one sentence naming the first class that does not load and why.
 bool checkModuleClasses(JNIEnv* env, std::string* error);
 
+// The file (jar or class folder) the module class was loaded from, as a
+// path; "" when the JVM does not tell.
+std::string moduleClassOrigin(JNIEnv* env);
+
+// The module class's name with dots.
+extern const char kModuleClassName[];
+
 }  // namespace tihost

@@ -90,8 +90,8 @@ void printHelp(std::FILE* out) {
       "JVM.\n"
       "\n"
       "Options (before SCRIPT; '--' ends them):\n"
-      "  --classpath PATH      put PATH (a folder or jar) on the JVM class "
-      "path\n"
+      "  --classpath PATH      put PATH (a folder or jar that exists) on the "
+      "JVM class path\n"
       "                        before the bundled classes, so that e.g. "
       "your own\n"
       "                        com.velmora.ti.datacapture.core."
@@ -114,9 +114,12 @@ void printHelp(std::FILE* out) {
       "left.\n"
       "\n"
       "Exit status: 0 when the script ends normally; 1 on an uncaught "
-      "exception, or when\n"
-      "queued callbacks keep queueing new ones without end; 2 on a usage or "
-      "set-up error.\n",
+      "exception, a promise\n"
+      "rejected with no handler, or when queued callbacks keep queueing new "
+      "ones without end;\n"
+      "2 on a usage or set-up error (the JVM that cannot start included); "
+      "the status Java\n"
+      "chose when the module's Java calls System.exit.\n",
       out);
 }
 

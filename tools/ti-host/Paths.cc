@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 namespace tihost {
 
 namespace {
@@ -81,6 +83,42 @@ bool locateHostPaths(HostPaths* paths, std::string* error) {
     }
   }
   return true;
+}
+
+bool checkClassPath(const std::vector<std::string>& entries, std::string* error) {
+  for (const std::string& entry : entries) {
+    // One --classpath may hold several entries, as the JVM's class path
+    // does; an empty one stands for the current folder.
+    std::size_t start = 0;
+    while (start <= entry.size()) {
+      std::size_t end = entry.find(':', start);
+      if (end == std::string::npos) end = entry.size();
+      std::string part = entry.substr(start, end - start);
+      start = end + 1;
+      if (part.empty()) continue;
+      // "folder/*" names every jar in the folder.
+      std::string checked = part;
+      if (checked.size() >= 2 && checked.compare(checked.size() - 2, 2, "/*") == 0) {
+        checked.resize(checked.size() - 2);
+        if (checked.empty()) checked = "/";
+      }
+      struct stat info;
+      if (::stat(checked.c_str(), &info) != 0) {
+        *error = "the class path entry '" + part + "' does not exist.";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool samePath(const std::string& a, const std::string& b) {
+  char realA[PATH_MAX];
+  char realB[PATH_MAX];
+  if (::realpath(a.c_str(), realA) == nullptr || ::realpath(b.c_str(), realB) == nullptr) {
+    return a == b;
+  }
+  return std::string(realA) == realB;
 }
 
 }  // namespace tihost

@@ -15,4 +15,11 @@ struct HostPaths {
 // Fills `paths`, or returns false with one sentence naming what is missing.
 bool locateHostPaths(HostPaths* paths, std::string* error);
 
+// False with one sentence naming the first --classpath entry that does not
+// exist (the JVM would pass over it without a word).
+bool checkClassPath(const std::vector<std::string>& entries, std::string* error);
+
+// True when both name the same file, links resolved.
+bool samePath(const std::string& a, const std::string& b);
+
 }  // namespace tihost

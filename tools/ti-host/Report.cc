@@ -31,19 +31,25 @@ std::string describeException(v8::Isolate* isolate,
 
   v8::Local<v8::Value> exception = tryCatch.Exception();
   if (exception.IsEmpty()) return "<no exception value>";
-  if (exception->IsObject()) {
+  return describeThrown(isolate, context, exception);
+}
+
+std::string describeThrown(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                           v8::Local<v8::Value> value) {
+  v8::HandleScope scope(isolate);
+  if (value->IsObject()) {
     // Reading `stack` may run a getter of the script's; its own throw is
     // dropped and the value shown through String(value) instead.
     v8::TryCatch inner(isolate);
     v8::Local<v8::Value> stack;
-    if (exception.As<v8::Object>()
+    if (value.As<v8::Object>()
             ->Get(context, v8::String::NewFromUtf8Literal(isolate, "stack"))
             .ToLocal(&stack) &&
         stack->IsString() && stack.As<v8::String>()->Length() > 0) {
       return displayText(isolate, context, stack);
     }
   }
-  return displayText(isolate, context, exception);
+  return displayText(isolate, context, value);
 }
 
 int reportUncaught(v8::Isolate* isolate, v8::Local<v8::Context> context,
@@ -58,6 +64,27 @@ int reportUncaught(v8::Isolate* isolate, v8::Local<v8::Context> context,
                  where.c_str(), text.c_str());
   }
   return kExitScriptFailed;
+}
+
+}  // namespace tihost
+
+namespace tihost {
+
+bool reportUnhandledRejection(titanium::host::Runtime& runtime) {
+  v8::Isolate* isolate = runtime.isolate();
+  v8::HandleScope scope(isolate);
+  v8::Local<v8::Value> reason;
+  std::string where;
+  if (!runtime.takeUnhandledRejection(&reason, &where)) return false;
+  const std::string text = describeThrown(isolate, runtime.context(), reason);
+  std::fflush(stdout);
+  if (where.empty()) {
+    std::fprintf(stderr, "ti-host: uncaught exception in a promise:\n%s\n", text.c_str());
+  } else {
+    std::fprintf(stderr, "ti-host: uncaught exception in a promise at %s:\n%s\n", where.c_str(),
+                 text.c_str());
+  }
+  return true;
 }
 
 }  // namespace tihost

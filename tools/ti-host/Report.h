@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "titanium/host/Runtime.h"
+
 namespace tihost {
 
 enum ExitStatus {
@@ -23,8 +25,16 @@ std::string describeException(v8::Isolate* isolate,
                               v8::Local<v8::Context> context,
                               const v8::TryCatch& tryCatch, std::string* where);
 
+// A thrown value as describeException shows it.
+std::string describeThrown(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                           v8::Local<v8::Value> value);
+
 // Prints the caught exception to stderr as uncaught; returns 1.
 int reportUncaught(v8::Isolate* isolate, v8::Local<v8::Context> context,
                    const v8::TryCatch& tryCatch);
+
+// Prints the oldest promise rejection that no handler took, the way an
+// uncaught exception is printed; false when there is none.
+bool reportUnhandledRejection(titanium::host::Runtime& runtime);
 
 }  // namespace tihost

@@ -2,8 +2,9 @@
 // the host runtime over V8 and the module's Java side in an in-process JVM,
 // the way the module starts on a device:
 //   parse the command line -> read the script -> start the JVM and V8 ->
-//   bootstrap the module through Java -> require it -> run the script and
-//   the callbacks Java queued -> dispose the bindings -> shut down.
+//   on the JavaScript thread: bootstrap the module through Java -> require
+//   it -> run the script and the callbacks Java queued -> dispose the
+//   bindings; then shut down.
 
 #include <jni.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -27,6 +29,7 @@ namespace tihost {
 
 namespace {
 
+using titanium::host::JsThread;
 using titanium::host::Process;
 using titanium::host::ProcessOptions;
 using titanium::host::Runtime;
@@ -78,10 +81,19 @@ bool readScript(const std::string& path, std::string* text,
   return ok;
 }
 
+// The JVM gave up while starting, in the middle of JNI_CreateJavaVM: nothing
+// can be taken down any more, so the process ends here, at once.
+void jvmCannotStart(const std::string& reason) {
+  setupError("the JVM cannot start: " + reason + ".");
+  std::fflush(nullptr);
+  std::_Exit(kExitSetupError);
+}
+
 // User class path entries first, so that their classes replace the bundled
 // ones; then the runtime jar and the app jar.
 ProcessOptions processOptions(const Options& options, const HostPaths& paths) {
   ProcessOptions process;
+  process.startFailed = jvmCannotStart;
   process.classPath = options.classPath;
   process.classPath.insert(process.classPath.end(), paths.jars.begin(),
                            paths.jars.end());
@@ -114,7 +126,11 @@ int runScript(Runtime& runtime, const std::string& source,
               const std::string& name) {
   v8::Isolate* isolate = runtime.isolate();
   v8::TryCatch tryCatch(isolate);
-  if (!runtime.run(source, name).IsEmpty()) return kExitOk;
+  if (!runtime.run(source, name).IsEmpty()) {
+    // The script's microtasks have run with it: a promise rejected by now
+    // with no handler is a failure nobody will see otherwise.
+    return reportUnhandledRejection(runtime) ? kExitScriptFailed : kExitOk;
+  }
   if (tryCatch.HasCaught()) {
     return reportUncaught(isolate, runtime.context(), tryCatch);
   }
@@ -143,7 +159,7 @@ int runQueuedCallbacks(Runtime& runtime) {
     if (tryCatch.HasCaught()) {
       return reportUncaught(isolate, runtime.context(), tryCatch);
     }
-    if (callbackFailed()) return kExitScriptFailed;
+    if (callbackFailed() || reportUnhandledRejection(runtime)) return kExitScriptFailed;
     if (ran == 0) return kExitOk;
   }
   std::fflush(stdout);
@@ -156,7 +172,7 @@ int runQueuedCallbacks(Runtime& runtime) {
 
 // Everything that needs the runtime, with the JVM and V8 started. The
 // Runtime's destructor, at the end of this scope, releases the isolate.
-int runApp(const Options& options, const std::string& source) {
+int runApp(const Options& options, const HostPaths& paths, const std::string& source) {
   std::string error;
   JNIEnv* env = nullptr;
   if (Process::vm()->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) !=
@@ -165,6 +181,17 @@ int runApp(const Options& options, const std::string& source) {
     return setupError("the JVM gave this thread no JNI environment.");
   }
   if (!checkModuleClasses(env, &error)) return setupError(error);
+  // A class folder without the package's folders, or a jar without the
+  // class, leaves the bundled demo in place without a word from the JVM.
+  if (!options.classPath.empty() && !options.quiet &&
+      samePath(moduleClassOrigin(env), paths.jars.back())) {
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "ti-host: %s comes from the bundled demo module, not from --classpath (its "
+                 "class file belongs in com/velmora/ti/datacapture/core/ of a class folder or "
+                 "jar).\n",
+                 kModuleClassName);
+  }
 
   Runtime runtime;
   v8::HandleScope handleScope(runtime.isolate());
@@ -199,15 +226,19 @@ int hostMain(int argc, const char* const* argv) {
   }
   installLogSink(options.quiet);
 
+  if (!checkClassPath(options.classPath, &error)) return setupError(error);
   std::string source;
   if (!readScript(options.script, &source, &error)) return setupError(error);
   HostPaths paths;
   if (!locateHostPaths(&paths, &error)) return setupError(error);
   // A failed start may leave V8 or the JVM half up; shutdown takes down
   // whatever did start.
-  const int status = Process::start(processOptions(options, paths), &error)
-                         ? runApp(options, source)
-                         : setupError("the JVM cannot start: " + error + ".");
+  int status = kExitSetupError;
+  if (!Process::start(processOptions(options, paths), &error)) {
+    status = setupError("the JVM cannot start: " + error + ".");
+  } else if (!JsThread::run([&] { status = runApp(options, paths, source); }, &error)) {
+    status = setupError(error + ".");
+  }
   Process::shutdown();
   std::fflush(stdout);
   return status;

@@ -2,9 +2,11 @@
 //
 // Process  starts the V8 platform and the JVM once per process (a JVM cannot
 //          be created twice) and stops them at the end.
+// JsThread the thread JavaScript runs on, whose stack the host sizes itself.
 // Runtime  one isolate and context with the runtime's JavaScript (`kroll`,
 //          `console`), entered for the Runtime's lifetime on the calling
-//          thread, with JNIScope::current set to that thread's environment.
+//          JsThread, with JNIScope::current set to that thread's environment
+//          and V8's stack limit set from that thread's stack.
 //          Its destructor disposes every binding it bound, the runtime's own
 //          templates and symbols, and the isolate.
 #pragma once
@@ -12,6 +14,7 @@
 #include <jni.h>
 #include <v8.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,18 +32,46 @@ struct ProcessOptions {
   std::string libraryPath;
   // Passed to the JVM as they stand, e.g. "-Xcheck:jni".
   std::vector<std::string> jvmOptions;
+  // Called when the JVM gives up while it starts and would end the process
+  // itself (too small a heap, an agent that does not load): with what the
+  // JVM said, as one line, which is then not printed. Must not return. When
+  // unset the JVM prints its reason and ends the process as it does
+  // elsewhere. A JVM that refuses to start without ending the process (an
+  // option it does not know) makes start() return false with its reason.
+  void (*startFailed)(const std::string& reason) = nullptr;
 };
 
 class TITANIUM_RUNTIME_API Process {
  public:
   // Starts V8 and the JVM, or attaches to a JVM that already runs in this
-  // process. Returns false with a one-sentence reason in `error`.
+  // process. Returns false with a one-sentence reason in `error`. When Java
+  // calls System.exit, the process ends at once with Java's status (stdio
+  // flushed, no exit handlers: V8 may still be in use).
   static bool start(const ProcessOptions& options, std::string* error);
   // Destroys the JVM and V8. Nothing may be used afterwards.
   static void shutdown();
   static bool started();
   static JavaVM* vm();
   static v8::Platform* platform();
+};
+
+// The thread JavaScript runs on. When a script recurses until V8 stops it,
+// native code still runs below V8's stack limit (the module's bridge and its
+// log lines, the runtime, JNI and the Java method called), and the JVM keeps
+// guard zones at the bottom of every thread it knows. So JavaScript runs on a
+// thread whose stack the host makes itself: its size is fixed, V8's limit is
+// set at a fixed distance above the bottom, and the margin between is the
+// same in every build. A Runtime may only be made on such a thread.
+class TITANIUM_RUNTIME_API JsThread {
+ public:
+  // Runs `body` on a new JavaScript thread and waits for it to end. The
+  // thread is attached to the JVM when one runs (and detached at its end);
+  // a body that starts the JVM itself has the JVM attach it. False with a
+  // one-sentence reason when the thread cannot be made; `body` then did not
+  // run.
+  static bool run(const std::function<void()>& body, std::string* error);
+  // True on a thread that run() made.
+  static bool current();
 };
 
 class TITANIUM_RUNTIME_API Runtime {
@@ -82,8 +113,17 @@ class TITANIUM_RUNTIME_API Runtime {
   // collected. Returns how many callbacks ran.
   int runPendingTasks();
 
- private:
+  // Takes the oldest promise rejection that has no handler by now (a script
+  // turn, its microtasks included, has ended since): `*reason` is the value
+  // the promise was rejected with, `*where` "file:line" where the Error was
+  // made or the promise was rejected, "" when V8 knows no position. False
+  // when there is none. A rejection whose handler comes before it is taken
+  // is forgotten.
+  bool takeUnhandledRejection(v8::Local<v8::Value>* reason, std::string* where);
+
   struct State;
+
+ private:
   std::unique_ptr<State> state_;
 };
 

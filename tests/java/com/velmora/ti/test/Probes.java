@@ -66,8 +66,53 @@ public final class Probes {
         cycle[0] = cycle;
         return cycle;
       }
+      case "shared": {
+        Object[] part = new Object[] {"x"};
+        java.util.Map<Object, Object> map = new java.util.TreeMap<>();
+        map.put("a", part);
+        map.put("b", part);
+        return new Object[] {part, part, map, map};
+      }
+      case "levels40": return sharedLevels(40);
+      case "levels65": return sharedLevels(65);
       default: throw new IllegalArgumentException(kind);
     }
+  }
+
+  /** `levels` arrays, each holding the next one twice: 2^levels paths, `levels` objects. */
+  public static Object[] sharedLevels(int levels) {
+    Object[] level = new Object[0];
+    for (int i = 1; i < levels; i++) level = new Object[] {level, level};
+    return level;
+  }
+
+  /**
+   * "containers=<n> height=<h>": how many distinct arrays and maps a value
+   * holds (each object counted once, however often it is reached) and how
+   * deeply they nest.
+   */
+  public static String census(Object value) {
+    java.util.Map<Object, Integer> heights = new java.util.IdentityHashMap<>();
+    int height = height(value, heights);
+    return "containers=" + heights.size() + " height=" + height;
+  }
+
+  private static int height(Object value, java.util.Map<Object, Integer> heights) {
+    if (!(value instanceof Object[]) && !(value instanceof java.util.Map)) return 0;
+    Integer known = heights.get(value);
+    if (known != null) return known;
+    int highest = 0;
+    Iterable<?> parts = value instanceof Object[]
+        ? java.util.Arrays.asList((Object[]) value)
+        : ((java.util.Map<?, ?>) value).values();
+    for (Object part : parts) highest = Math.max(highest, height(part, heights));
+    heights.put(value, highest + 1);
+    return highest + 1;
+  }
+
+  /** Whether `a` and `b` are one and the same object. */
+  public static boolean same(Object a, Object b) {
+    return a == b;
   }
 
   public static Object throwingToString() {

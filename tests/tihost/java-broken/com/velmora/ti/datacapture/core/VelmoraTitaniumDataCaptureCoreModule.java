@@ -6,7 +6,8 @@ import org.appcelerator.kroll.KrollModule;
 public class VelmoraTitaniumDataCaptureCoreModule extends KrollModule {
   static {
     if (Boolean.parseBoolean("true")) {
-      throw new IllegalStateException("licence key missing");
+      // The text is not ASCII, so that its way to the terminal is checked too.
+      throw new IllegalStateException("licence key missing: cl\u00e9 \ud83d\udd11");
     }
   }
 }

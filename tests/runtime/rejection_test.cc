@@ -1,0 +1,66 @@
+// Promises rejected with no handler: the Runtime keeps them until a handler
+// comes or the host takes them, with where they were rejected.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RuntimeTest.h"
+
+namespace titanium {
+namespace testing {
+namespace {
+
+class RejectionTest : public RuntimeTest {
+ protected:
+  // "<String(reason)> @ <where>" for every rejection left, oldest first.
+  std::vector<std::string> TakeAll() {
+    std::vector<std::string> taken;
+    v8::HandleScope scope(isolate());
+    v8::Local<v8::Value> reason;
+    std::string where;
+    while (runtime().takeUnhandledRejection(&reason, &where)) {
+      taken.push_back(Str(reason) + " @ " + where);
+    }
+    return taken;
+  }
+};
+
+TEST_F(RejectionTest, RejectionsWithoutAHandlerAreKeptForTheHost) {
+  struct Case {
+    const char* source;
+    std::vector<std::string> taken;
+  };
+  const Case cases[] = {
+      {"Promise.reject(new Error('x'));", {"Error: x @ <test>:1"}},
+      {"\n(async function () {\n  throw new Error('in async');\n})();",
+       {"Error: in async @ <test>:3"}},
+      {"Promise.reject(42);", {"42 @ <test>:1"}},
+      {"Promise.resolve().then(() => { throw new Error('in then'); });",
+       {"Error: in then @ <test>:1"}},
+      // A value that is no Error, thrown in a microtask: V8 has unwound the
+      // frame that threw by the time the promise is rejected.
+      {"Promise.resolve().then(() => { throw 'no position'; });", {"no position @ "}},
+      {"Promise.reject(1);\nPromise.reject(2);", {"1 @ <test>:1", "2 @ <test>:2"}},
+      // Handled at once, or later in the same turn.
+      {"Promise.reject(new Error('seen')).catch(() => {});", {}},
+      {"var p = Promise.reject(3); p.then(null, () => {});", {}},
+      {"new Promise((resolve, reject) => reject(4)).finally(() => {}).catch(() => {});", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    RunJS(c.source);
+    EXPECT_EQ(TakeAll(), c.taken);
+  }
+}
+
+TEST_F(RejectionTest, AHandlerThatComesBeforeTheHostLooksTakesTheRejectionAway) {
+  RunJS("var kept = Promise.reject(new Error('kept'));");
+  RunJS("kept.catch(() => {});");
+  EXPECT_TRUE(TakeAll().empty());
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace titanium
