@@ -4,11 +4,11 @@
 
 #include "AndroidLog.h"
 #include "bootstrap/BootstrapScript.h"
+#include "bootstrap/ExternalStringResource.h"
 #include "bootstrap/TiModuleBindings.h"
 #include "module/VelmoraTitaniumDataCaptureCoreModule.h"
 #include "shared/BindingExports.h"
 #include "shared/ModuleNames.h"
-#include "titanium/ExternalStringResource.h"
 #include "titanium/JSException.h"
 #include "ui/TitaniumDataCaptureViewProxy.h"
 

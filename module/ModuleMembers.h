@@ -28,7 +28,7 @@ inline constexpr char kNoArgumentsString[] = "()Ljava/lang/String;";
 inline constexpr char kDoubleDouble[] = "(D)D";
 
 // clang-format off
-#define TI_MODULE_METHODS(V)                                                                  \
+#define TI_MODULE_METHODS(V)                                                                         \
   V(emitFeedback,                              kStringCallbackVoid,    kString, kCallback, kVoid)    \
   V(defaults,                                  kNoArgumentsString,     kNone,   kNone,     kString)  \
   V(getViewPointForFramePoint,                 kStringCallbackString,  kString, kCallback, kString)  \
@@ -40,7 +40,7 @@ inline constexpr char kDoubleDouble[] = "(D)D";
   V(getOpenSourceSoftwareLicenseInfo,          kNoArgumentsString,     kNone,   kNone,     kString)  \
   V(selectZoomLevel,                           kDoubleDouble,          kNumber, kNone,     kDouble)
 
-#define TI_MODULE_ACCESSORS(V)                                                                \
+#define TI_MODULE_ACCESSORS(V)                                                                       \
   V(dataCaptureVersion, getDataCaptureVersion, kNoArgumentsString, kString)
 // clang-format on
 

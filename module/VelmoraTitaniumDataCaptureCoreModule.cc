@@ -15,10 +15,10 @@ using Module = VelmoraTitaniumDataCaptureCoreModule;
 
 // The member table, in MemberIndex order.
 constexpr MemberSpec kMembers[kMemberCount] = {
-#define TI_METHOD_ROW(name, signature, arg0, arg1, result)                             \
-  {#name, #name, signature, arityOf(ArgKind::arg0, ArgKind::arg1),                     \
+#define TI_METHOD_ROW(name, signature, arg0, arg1, result)         \
+  {#name, #name, signature, arityOf(ArgKind::arg0, ArgKind::arg1), \
    {ArgKind::arg0, ArgKind::arg1}, ResultKind::result, &Module::name, nullptr},
-#define TI_ACCESSOR_ROW(name, javaName, signature, result)                            \
+#define TI_ACCESSOR_ROW(name, javaName, signature, result)                               \
   {#name, #javaName, signature, 0, {ArgKind::kNone, ArgKind::kNone}, ResultKind::result, \
    nullptr, &Module::getter_##name},
     TI_MODULE_METHODS(TI_METHOD_ROW) TI_MODULE_ACCESSORS(TI_ACCESSOR_ROW)
@@ -97,17 +97,17 @@ void Module::dispose(v8::Isolate* isolate) {
   titanium::KrollModule::dispose(isolate);
 }
 
-#define TI_DEFINE_METHOD(name, ...)                                   \
+#define TI_DEFINE_METHOD(name, ...)                                    \
   void Module::name(const v8::FunctionCallbackInfo<v8::Value>& info) { \
     forward<MemberIndex::name>(info);                                  \
   }
 TI_MODULE_METHODS(TI_DEFINE_METHOD)
 #undef TI_DEFINE_METHOD
 
-#define TI_DEFINE_GETTER(name, ...)                                              \
-  void Module::getter_##name(v8::Local<v8::Name> /*property*/,                    \
-                             const v8::PropertyCallbackInfo<v8::Value>& info) {   \
-    forward<MemberIndex::name>(info);                                             \
+#define TI_DEFINE_GETTER(name, ...)                                             \
+  void Module::getter_##name(v8::Local<v8::Name> /*property*/,                  \
+                             const v8::PropertyCallbackInfo<v8::Value>& info) { \
+    forward<MemberIndex::name>(info);                                           \
   }
 TI_MODULE_ACCESSORS(TI_DEFINE_GETTER)
 #undef TI_DEFINE_GETTER

@@ -43,7 +43,7 @@ class TI_MODULE_EXPORT VelmoraTitaniumDataCaptureCoreModule
 
   // The module's read-only properties (TI_MODULE_ACCESSORS), each read
   // through its Java getter.
-#define TI_DECLARE_GETTER(name, ...)                 \
+#define TI_DECLARE_GETTER(name, ...)                      \
   static void getter_##name(v8::Local<v8::Name> property, \
                             const v8::PropertyCallbackInfo<v8::Value>& info);
   TI_MODULE_ACCESSORS(TI_DECLARE_GETTER)
