@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const titanium::fuzz::Program program = titanium::fuzz::decode(data, size);
+  const titanium::fuzz::Program program = harness->decode(data, size);
   const std::vector<std::string> violations = harness->run(program);
   if (!violations.empty()) {
     std::fprintf(stderr, "\n== the module fuzzer found a broken rule:\n");
