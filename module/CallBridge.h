@@ -52,8 +52,8 @@ inline v8::Local<v8::Object> findHolder(v8::Isolate* isolate,
   using Module = VelmoraTitaniumDataCaptureCoreModule;
   // The usual receiver, and the cheapest test.
   if (receiver == Module::moduleInstance) return receiver;
-  // Only the template that stands: one built here, after a dispose, would
-  // have no instance to find and nothing that releases it.
+  // Only a template that stands: one built now, after a dispose, would have
+  // no instance to find.
   if (!Module::proxyTemplate.IsEmpty()) {
     v8::Local<v8::FunctionTemplate> moduleTemplate =
         v8::Local<v8::FunctionTemplate>::New(isolate, Module::proxyTemplate);

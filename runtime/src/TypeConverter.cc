@@ -12,7 +12,11 @@
 #include <memory>
 #include <new>
 
-#include "Internal.h"
+#include "Conversions.h"
+#include "Counters.h"
+#include "Exceptions.h"
+#include "JavaTypes.h"
+#include "KrollFunctions.h"
 #include "titanium/JSException.h"
 
 namespace titanium {
