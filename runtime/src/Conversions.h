@@ -64,6 +64,13 @@ class ToJsMemo {
   std::unordered_multimap<jint, Entry> entries_;  // by System.identityHashCode
 };
 
+// Strings, exact for every UTF-16 sequence. jsStringToJava yields a new local
+// reference, or null with a JavaScript exception thrown and no Java
+// exception pending; javaStringToJs yields empty with a JavaScript exception
+// thrown. `string` stays the caller's.
+jstring jsStringToJava(v8::Isolate* isolate, JNIEnv* env, v8::Local<v8::String> string);
+v8::Local<v8::Value> javaStringToJs(v8::Isolate* isolate, JNIEnv* env, jstring string);
+
 // With `memo` spanning one conversion (the arguments of one call share one).
 // jsToJava answers false when a JavaScript exception has been thrown; `*out`
 // is then null.

@@ -15,6 +15,7 @@ struct JavaTypes {
       hashMap, throwable, illegalState, krollProxy, krollException,
       v8Function, helpers, system;
   jmethodID objectToString, classGetName;
+  jmethodID stringFromLatin1;  // String(byte[] bytes, int hibyte)
   jmethodID booleanValueOf, booleanValue;
   jmethodID doubleValueOf, numberDoubleValue;
   jmethodID hashMapInit, mapPut;
