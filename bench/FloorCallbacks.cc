@@ -2,14 +2,13 @@
 
 #include <jni.h>
 
-#include <cmath>
 #include <cstdio>
 
+#include "ModuleFacts.h"
 #include "module/VelmoraTitaniumDataCaptureCoreModule.h"
 #include "titanium/JNIUtil.h"
 #include "titanium/Proxy.h"
 #include "titanium/TypeConverter.h"
-#include "titanium/V8Util.h"
 
 namespace bench {
 
@@ -28,20 +27,10 @@ enum FloorId {
   kFloorCount
 };
 
-struct JavaMethod {
-  const char* name;
-  const char* signature;
-};
-
-constexpr JavaMethod kJavaMethods[kFloorCount] = {
-    {"emitFeedback", "(Ljava/lang/String;Lorg/appcelerator/kroll/KrollFunction;)V"},
-    {"getViewPointForFramePoint",
-     "(Ljava/lang/String;Lorg/appcelerator/kroll/KrollFunction;)Ljava/lang/String;"},
-    {"isTorchAvailable",
-     "(Ljava/lang/String;Lorg/appcelerator/kroll/KrollFunction;)Ljava/lang/Boolean;"},
-    {"defaults", "()Ljava/lang/String;"},
-    {"getDataCaptureVersion", "()Ljava/lang/String;"},
-    {"selectZoomLevel", "(D)D"},
+// The members the floors stand in for, by FloorId.
+constexpr const char* kFloorMembers[kFloorCount] = {
+    "emitFeedback", "getViewPointForFramePoint", "isTorchAvailable",
+    "defaults",     "dataCaptureVersion",        "selectZoomLevel",
 };
 
 jmethodID methodIds[kFloorCount];
@@ -166,46 +155,6 @@ void floorSelectZoomLevel(const v8::FunctionCallbackInfo<v8::Value>& info) {
   info.GetReturnValue().Set(TypeConverter::javaDoubleToJsNumber(isolate, result));
 }
 
-// Prototypes of the zoom level's argument checks on top of the floor, to
-// price them: kFastPath false runs the checks as the module runs them today
-// (V8Util::isNaN, ToString and its length, IsNull, ToNumber); true answers a
-// number argument from its value alone, which gives the same outcome for
-// every number (a number's string is never empty, ToNumber returns it).
-template <bool kFastPath>
-void prototypeSelectZoomLevel(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  v8::Isolate* isolate = info.GetIsolate();
-  v8::Local<v8::Context> context = isolate->GetCurrentContext();
-  v8::HandleScope scope(isolate);
-  JNIEnv* env = titanium::JNIScope::current;
-  titanium::Proxy* proxy = proxyOf(info);
-  v8::Local<v8::Value> value = info[0];
-  jvalue arg;
-  if (kFastPath && value->IsNumber()) {
-    arg.d = value.As<v8::Number>()->Value();
-    if (std::isnan(arg.d)) return;
-  } else {
-    if (titanium::V8Util::isNaN(isolate, value) && !value->IsUndefined()) return;
-    v8::Local<v8::String> text;
-    if (!value->ToString(context).ToLocal(&text)) text = v8::String::Empty(isolate);
-    if (text->Length() == 0) return;
-    v8::Local<v8::Number> number;
-    if (!value->ToNumber(context).ToLocal(&number)) return;
-    arg.d = TypeConverter::jsNumberToJavaDouble(number);
-  }
-  jobject object = proxy->getJavaObject();
-  jdouble result = env->CallDoubleMethodA(object, methodIds[kSelectZoomLevel], &arg);
-  proxy->unreferenceJavaObject(object);
-  if (javaThrew(env)) return;
-  info.GetReturnValue().Set(TypeConverter::javaDoubleToJsNumber(isolate, result));
-}
-
-// The least a JavaScript-to-native call can do: the receiver's internal
-// field, the argument count, a result.
-void floorEmptyCall(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  void* proxy = info.Holder()->GetAlignedPointerFromInternalField(0);
-  info.GetReturnValue().Set(info.Length() + (proxy != nullptr ? 1 : 0));
-}
-
 // One lookup in a cache object, the answer returned.
 void floorGetBinding(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
@@ -243,12 +192,12 @@ bool installFloors(v8::Isolate* isolate, v8::Local<v8::Context> context,
     return false;
   }
   for (int id = 0; id < kFloorCount; ++id) {
-    methodIds[id] = env->GetMethodID(Module::javaClass, kJavaMethods[id].name,
-                                     kJavaMethods[id].signature);
+    const titanium::testing::Member& member = titanium::testing::memberNamed(kFloorMembers[id]);
+    methodIds[id] = env->GetMethodID(Module::javaClass, member.javaName, member.signature);
     if (methodIds[id] == nullptr) {
       env->ExceptionClear();
-      std::fprintf(stderr, "ti-bench: no Java method %s%s\n", kJavaMethods[id].name,
-                   kJavaMethods[id].signature);
+      std::fprintf(stderr, "ti-bench: no Java method %s%s\n", member.javaName,
+                   member.signature);
       return false;
     }
   }
@@ -266,11 +215,6 @@ bool installFloors(v8::Isolate* isolate, v8::Local<v8::Context> context,
             setFunction(isolate, context, prototype, "floor_defaults", floorDefaults) &&
             setFunction(isolate, context, prototype, "floor_selectZoomLevel",
                         floorSelectZoomLevel) &&
-            setFunction(isolate, context, prototype, "prototype_selectZoomLevel_todaysChecks",
-                        prototypeSelectZoomLevel<false>) &&
-            setFunction(isolate, context, prototype, "prototype_selectZoomLevel_fastPath",
-                        prototypeSelectZoomLevel<true>) &&
-            setFunction(isolate, context, prototype, "floor_emptyCall", floorEmptyCall) &&
             setFunction(isolate, context, bootstrap, "floor_getBinding", floorGetBinding);
   if (!ok) return false;
 

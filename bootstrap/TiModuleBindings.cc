@@ -1,10 +1,10 @@
 #include "bootstrap/TiModuleBindings.h"
 
-#include <jni.h>
-
 #include <unordered_map>
 
+#include "bootstrap/BootstrapBinding.h"
 #include "module/VelmoraTitaniumDataCaptureCoreModule.h"
+#include "shared/ModuleNames.h"
 #include "ui/TitaniumDataCaptureViewProxy.h"
 
 namespace titanium {
@@ -12,20 +12,17 @@ namespace bindings {
 
 namespace {
 
-using com::velmora::ti::datacapture::core::VelmoraTitaniumDataCaptureCoreModule;
-using com::velmora::ti::datacapture::core::velmoratitaniumdatacapturecore::
-    TitaniumDataCaptureViewProxy;
+namespace core = com::velmora::ti::datacapture::core;
+using core::VelmoraTitaniumDataCaptureCoreModule;
+using core::velmoratitaniumdatacapturecore::TitaniumDataCaptureViewProxy;
 
 // Constant data: filled at compile time, never changed or freed.
-BindEntry moduleBinding = {
-    com::velmora::ti::datacapture::core::kModuleBindingName,
-    &VelmoraTitaniumDataCaptureCoreModule::bindProxy,
-    &VelmoraTitaniumDataCaptureCoreModule::dispose};
+BindEntry moduleBinding = {core::kModuleBindingName,
+                           &VelmoraTitaniumDataCaptureCoreModule::bindProxy,
+                           &VelmoraTitaniumDataCaptureCoreModule::dispose};
 
-BindEntry viewBinding = {
-    com::velmora::ti::datacapture::core::kViewBindingName,
-    &TitaniumDataCaptureViewProxy::bindProxy,
-    &TitaniumDataCaptureViewProxy::dispose};
+BindEntry viewBinding = {core::kViewBindingName, &TitaniumDataCaptureViewProxy::bindProxy,
+                         &TitaniumDataCaptureViewProxy::dispose};
 
 // Keys are the records' own name pointers; the text is never copied.
 using LookupTable = std::unordered_map<const char*, BindEntry&, Hash, Compare>;
@@ -40,6 +37,9 @@ LookupTable buildLookupTable() {
 
 }  // namespace
 
+BindEntry bootstrapBinding = {core::kModuleId, &TiModule_bindBootstrap,
+                              &TiModule_disposeBindings};
+
 BindEntry* TiModuleBindings::lookupGeneratedInit(const char* name,
                                                  unsigned int /*length*/) {
   // Built once, under the guard of a function-local static, on the first
@@ -51,13 +51,3 @@ BindEntry* TiModuleBindings::lookupGeneratedInit(const char* name,
 
 }  // namespace bindings
 }  // namespace titanium
-
-extern "C" JNIEXPORT void JNICALL
-Java_com_velmora_ti_datacapture_core_TiModuleBootstrap_nativeBootstrap(
-    JNIEnv* /*env*/, jobject /*classOrObject*/) {
-  titanium::KrollBindings::addExternalBinding(
-      com::velmora::ti::datacapture::core::kModuleId,
-      &titanium::bindings::bootstrapBinding);
-  titanium::KrollBindings::addExternalLookup(
-      &titanium::bindings::TiModuleBindings::lookupGeneratedInit);
-}

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "bootstrap/ModuleExport.h"
+#include "shared/ModuleExport.h"
 #include "titanium/KrollBindings.h"
 
 namespace titanium {
@@ -40,18 +40,9 @@ class TI_MODULE_EXPORT TiModuleBindings {
   static BindEntry* lookupGeneratedInit(const char* name, unsigned int length);
 };
 
-// The bootstrap binding, registered under the module id by nativeBootstrap.
+// The bootstrap binding, registered under the module id by nativeBootstrap;
+// the lookup never yields it.
 extern BindEntry bootstrapBinding;
 
 }  // namespace bindings
 }  // namespace titanium
-
-namespace com::velmora::ti::datacapture::core {
-
-inline constexpr char kModuleId[] = "com.velmora.ti.datacapture.core";
-inline constexpr char kModuleBindingName[] =
-    "com.velmora.ti.datacapture.core.VelmoraTitaniumDataCaptureCoreModule";
-inline constexpr char kViewBindingName[] =
-    "com.velmora.ti.datacapture.core.ui.TitaniumDataCaptureViewProxy";
-
-}  // namespace com::velmora::ti::datacapture::core

@@ -21,9 +21,10 @@
 #include <type_traits>
 
 #include "AndroidLog.h"
-#include "module/JniLocalRef.h"
 #include "module/ModuleMembers.h"
 #include "module/VelmoraTitaniumDataCaptureCoreModule.h"
+#include "shared/JniLocalRef.h"
+#include "shared/ModuleNames.h"
 #include "titanium/JNIUtil.h"
 #include "titanium/JSException.h"
 #include "titanium/TypeConverter.h"
@@ -32,10 +33,8 @@
 namespace com::velmora::ti::datacapture::core {
 namespace bridge {
 
-constexpr char kTag[] = "VelmoraTitaniumDataCaptureCoreModule";
-
 inline void logError(const char* text) {
-  __android_log_print(ANDROID_LOG_ERROR, kTag, "%s", text);
+  __android_log_print(ANDROID_LOG_ERROR, kModuleLogTag, "%s", text);
 }
 
 inline void logAndThrow(v8::Isolate* isolate, const char* text) {

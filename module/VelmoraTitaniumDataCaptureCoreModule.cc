@@ -1,10 +1,10 @@
 #include "module/VelmoraTitaniumDataCaptureCoreModule.h"
 
-#include "AndroidLog.h"
 #include "module/CallBridge.h"
 #include "module/ModuleMembers.h"
-#include "module/ProxyClassTemplate.h"
-#include "titanium/JNIUtil.h"
+#include "shared/BindingExports.h"
+#include "shared/ModuleNames.h"
+#include "shared/ProxyTemplate.h"
 #include "titanium/V8Util.h"
 
 namespace com::velmora::ti::datacapture::core {
@@ -13,49 +13,17 @@ namespace {
 
 using Module = VelmoraTitaniumDataCaptureCoreModule;
 
-constexpr char kJavaClassName[] =
-    "com/velmora/ti/datacapture/core/VelmoraTitaniumDataCaptureCoreModule";
-constexpr char kClassName[] = "VelmoraTitaniumDataCaptureCore";
-
-constexpr char kStringCallbackVoid[] =
-    "(Ljava/lang/String;Lorg/appcelerator/kroll/KrollFunction;)V";
-constexpr char kStringCallbackString[] =
-    "(Ljava/lang/String;Lorg/appcelerator/kroll/KrollFunction;)Ljava/lang/String;";
-constexpr char kStringCallbackBoolean[] =
-    "(Ljava/lang/String;Lorg/appcelerator/kroll/KrollFunction;)Ljava/lang/Boolean;";
-constexpr char kNoArgsString[] = "()Ljava/lang/String;";
-
-constexpr ArgKind kS = ArgKind::kString;
-constexpr ArgKind kF = ArgKind::kCallback;
-
-// JS name, Java name, JNI signature, arity, argument kinds, result, callback.
+// The member table, in MemberIndex order.
 constexpr MemberSpec kMembers[kMemberCount] = {
-    {"emitFeedback", "emitFeedback", kStringCallbackVoid, 2, {kS, kF},
-     ResultKind::kVoid, &Module::emitFeedback},
-    {"defaults", "defaults", kNoArgsString, 0, {}, ResultKind::kString,
-     &Module::defaults},
-    {"getViewPointForFramePoint", "getViewPointForFramePoint",
-     kStringCallbackString, 2, {kS, kF}, ResultKind::kString,
-     &Module::getViewPointForFramePoint},
-    {"getCurrentCameraState", "getCurrentCameraState", kStringCallbackString, 2,
-     {kS, kF}, ResultKind::kString, &Module::getCurrentCameraState},
-    {"isTorchAvailable", "isTorchAvailable", kStringCallbackBoolean, 2, {kS, kF},
-     ResultKind::kBoolean, &Module::isTorchAvailable},
-    {"createContextFromJson", "createContextFromJson", kStringCallbackVoid, 2,
-     {kS, kF}, ResultKind::kVoid, &Module::createContextFromJson},
-    {"updateContextFromJson", "updateContextFromJson", kStringCallbackVoid, 2,
-     {kS, kF}, ResultKind::kVoid, &Module::updateContextFromJson},
-    {"getViewQuadrilateralForFrameQuadrilateral",
-     "getViewQuadrilateralForFrameQuadrilateral", kStringCallbackString, 2,
-     {kS, kF}, ResultKind::kString,
-     &Module::getViewQuadrilateralForFrameQuadrilateral},
-    {"getOpenSourceSoftwareLicenseInfo", "getOpenSourceSoftwareLicenseInfo",
-     kNoArgsString, 0, {}, ResultKind::kString,
-     &Module::getOpenSourceSoftwareLicenseInfo},
-    {"selectZoomLevel", "selectZoomLevel", "(D)D", 1, {ArgKind::kNumber},
-     ResultKind::kDouble, &Module::selectZoomLevel},
-    {"dataCaptureVersion", "getDataCaptureVersion", kNoArgsString, 0, {},
-     ResultKind::kString, nullptr},
+#define TI_METHOD_ROW(name, signature, arg0, arg1, result)         \
+  {#name, #name, signature, arityOf(ArgKind::arg0, ArgKind::arg1), \
+   {ArgKind::arg0, ArgKind::arg1}, ResultKind::result, &Module::name, nullptr},
+#define TI_ACCESSOR_ROW(name, javaName, signature, result)                               \
+  {#name, #javaName, signature, 0, {ArgKind::kNone, ArgKind::kNone}, ResultKind::result, \
+   nullptr, &Module::getter_##name},
+    TI_MODULE_METHODS(TI_METHOD_ROW) TI_MODULE_ACCESSORS(TI_ACCESSOR_ROW)
+#undef TI_METHOD_ROW
+#undef TI_ACCESSOR_ROW
 };
 
 // One cached method id per member, looked up on first use.
@@ -63,7 +31,8 @@ jmethodID methodIds[kMemberCount];
 
 template <MemberIndex I, typename Info>
 inline void forward(const Info& info) {
-  bridge::call<kMembers, I>(info, methodIds[I]);
+  constexpr std::size_t index = static_cast<std::size_t>(I);
+  bridge::call<kMembers, index>(info, methodIds[index]);
 }
 
 }  // namespace
@@ -79,8 +48,7 @@ v8::Local<v8::FunctionTemplate> Module::getProxyTemplate(v8::Isolate* isolate) {
 
   v8::EscapableHandleScope scope(isolate);
   v8::Local<v8::FunctionTemplate> t = deriveProxyTemplate<Module>(
-      isolate, kJavaClassName, kClassName, titanium::KrollModule::getProxyTemplate,
-      bridge::kTag);
+      isolate, kModuleJavaClass, kModuleClassName, titanium::KrollModule::getProxyTemplate);
   if (t.IsEmpty()) return v8::Local<v8::FunctionTemplate>();
 
   for (const MemberSpec& member : kMembers) {
@@ -88,11 +56,14 @@ v8::Local<v8::FunctionTemplate> Module::getProxyTemplate(v8::Isolate* isolate) {
       titanium::SetProtoMethod(isolate, t, member.jsName, member.callback);
     }
   }
-  t->InstanceTemplate()->SetAccessor(
-      internalizedName(isolate, kMembers[kDataCaptureVersion].jsName),
-      getter_dataCaptureVersion, titanium::Proxy::onPropertyChanged,
-      v8::Local<v8::Value>(), v8::DEFAULT,
-      static_cast<v8::PropertyAttribute>(v8::ReadOnly | v8::DontDelete));
+  for (const MemberSpec& member : kMembers) {
+    if (member.getter != nullptr) {
+      t->InstanceTemplate()->SetAccessor(
+          internalizedName(isolate, member.jsName), member.getter,
+          titanium::Proxy::onPropertyChanged, v8::Local<v8::Value>(), v8::DEFAULT,
+          static_cast<v8::PropertyAttribute>(v8::ReadOnly | v8::DontDelete));
+    }
+  }
 
   return scope.Escape(t);
 }
@@ -111,15 +82,12 @@ void Module::bindProxy(v8::Local<v8::Object> exports,
   v8::TryCatch tryCatch(isolate);
   v8::Local<v8::Function> constructor = constructorOrReport(isolate, context, t, tryCatch);
   if (constructor.IsEmpty()) return;
-  v8::Local<v8::String> name = internalizedName(isolate, kClassName);
   v8::Local<v8::Object> instance;
   if (!constructor->NewInstance(context, 0, nullptr).ToLocal(&instance)) {
     titanium::V8Util::fatalException(isolate, tryCatch);
     return;
   }
-  // An exception from a setter on the exports' prototype chain is dropped
-  // with the TryCatch.
-  static_cast<void>(exports->Set(context, name, instance));
+  publishExport(context, exports, internalizedName(isolate, kModuleClassName), instance);
   moduleInstance.Reset(isolate, instance);
 }
 
@@ -129,56 +97,19 @@ void Module::dispose(v8::Isolate* isolate) {
   titanium::KrollModule::dispose(isolate);
 }
 
-void Module::emitFeedback(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  forward<kEmitFeedback>(info);
-}
+#define TI_DEFINE_METHOD(name, ...)                                    \
+  void Module::name(const v8::FunctionCallbackInfo<v8::Value>& info) { \
+    forward<MemberIndex::name>(info);                                  \
+  }
+TI_MODULE_METHODS(TI_DEFINE_METHOD)
+#undef TI_DEFINE_METHOD
 
-void Module::defaults(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  forward<kDefaults>(info);
-}
-
-void Module::getViewPointForFramePoint(
-    const v8::FunctionCallbackInfo<v8::Value>& info) {
-  forward<kGetViewPointForFramePoint>(info);
-}
-
-void Module::getCurrentCameraState(
-    const v8::FunctionCallbackInfo<v8::Value>& info) {
-  forward<kGetCurrentCameraState>(info);
-}
-
-void Module::isTorchAvailable(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  forward<kIsTorchAvailable>(info);
-}
-
-void Module::createContextFromJson(
-    const v8::FunctionCallbackInfo<v8::Value>& info) {
-  forward<kCreateContextFromJson>(info);
-}
-
-void Module::updateContextFromJson(
-    const v8::FunctionCallbackInfo<v8::Value>& info) {
-  forward<kUpdateContextFromJson>(info);
-}
-
-void Module::getViewQuadrilateralForFrameQuadrilateral(
-    const v8::FunctionCallbackInfo<v8::Value>& info) {
-  forward<kGetViewQuadrilateralForFrameQuadrilateral>(info);
-}
-
-void Module::getOpenSourceSoftwareLicenseInfo(
-    const v8::FunctionCallbackInfo<v8::Value>& info) {
-  forward<kGetOpenSourceSoftwareLicenseInfo>(info);
-}
-
-void Module::selectZoomLevel(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  forward<kSelectZoomLevel>(info);
-}
-
-void Module::getter_dataCaptureVersion(
-    v8::Local<v8::Name> /*property*/,
-    const v8::PropertyCallbackInfo<v8::Value>& info) {
-  forward<kDataCaptureVersion>(info);
-}
+#define TI_DEFINE_GETTER(name, ...)                                             \
+  void Module::getter_##name(v8::Local<v8::Name> /*property*/,                  \
+                             const v8::PropertyCallbackInfo<v8::Value>& info) { \
+    forward<MemberIndex::name>(info);                                           \
+  }
+TI_MODULE_ACCESSORS(TI_DEFINE_GETTER)
+#undef TI_DEFINE_GETTER
 
 }  // namespace com::velmora::ti::datacapture::core

@@ -7,7 +7,8 @@
 #include <jni.h>
 #include <v8.h>
 
-#include "bootstrap/ModuleExport.h"
+#include "module/ModuleMembers.h"
+#include "shared/ModuleExport.h"
 #include "titanium/Proxy.h"
 
 namespace com::velmora::ti::datacapture::core {
@@ -33,28 +34,20 @@ class TI_MODULE_EXPORT VelmoraTitaniumDataCaptureCoreModule
   static v8::Persistent<v8::Object> moduleInstance;
   static jclass javaClass;
 
-  // The module's methods; each forwards to the Java method of the same name.
-  static void emitFeedback(const v8::FunctionCallbackInfo<v8::Value>& info);
-  static void defaults(const v8::FunctionCallbackInfo<v8::Value>& info);
-  static void getViewPointForFramePoint(
-      const v8::FunctionCallbackInfo<v8::Value>& info);
-  static void getCurrentCameraState(
-      const v8::FunctionCallbackInfo<v8::Value>& info);
-  static void isTorchAvailable(const v8::FunctionCallbackInfo<v8::Value>& info);
-  static void createContextFromJson(
-      const v8::FunctionCallbackInfo<v8::Value>& info);
-  static void updateContextFromJson(
-      const v8::FunctionCallbackInfo<v8::Value>& info);
-  static void getViewQuadrilateralForFrameQuadrilateral(
-      const v8::FunctionCallbackInfo<v8::Value>& info);
-  static void getOpenSourceSoftwareLicenseInfo(
-      const v8::FunctionCallbackInfo<v8::Value>& info);
-  static void selectZoomLevel(const v8::FunctionCallbackInfo<v8::Value>& info);
+  // The module's methods (TI_MODULE_METHODS); each forwards to the Java
+  // method of the same name.
+#define TI_DECLARE_METHOD(name, ...) \
+  static void name(const v8::FunctionCallbackInfo<v8::Value>& info);
+  TI_MODULE_METHODS(TI_DECLARE_METHOD)
+#undef TI_DECLARE_METHOD
 
-  // The read-only property dataCaptureVersion (Java getDataCaptureVersion).
-  static void getter_dataCaptureVersion(
-      v8::Local<v8::Name> property,
-      const v8::PropertyCallbackInfo<v8::Value>& info);
+  // The module's read-only properties (TI_MODULE_ACCESSORS), each read
+  // through its Java getter.
+#define TI_DECLARE_GETTER(name, ...)                      \
+  static void getter_##name(v8::Local<v8::Name> property, \
+                            const v8::PropertyCallbackInfo<v8::Value>& info);
+  TI_MODULE_ACCESSORS(TI_DECLARE_GETTER)
+#undef TI_DECLARE_GETTER
 };
 
 }  // namespace com::velmora::ti::datacapture::core

@@ -1,21 +1,12 @@
 #include "ui/TitaniumDataCaptureViewProxy.h"
 
-#include "module/ProxyClassTemplate.h"
-#include "titanium/JNIUtil.h"
-#include "titanium/V8Util.h"
+#include "shared/BindingExports.h"
+#include "shared/ModuleNames.h"
+#include "shared/ProxyTemplate.h"
 
 namespace com::velmora::ti::datacapture::core::velmoratitaniumdatacapturecore {
 
-namespace {
-
 using View = TitaniumDataCaptureViewProxy;
-
-constexpr char kTag[] = "VelmoraTitaniumDataCaptureCoreModule";
-constexpr char kJavaClassName[] =
-    "com/velmora/ti/datacapture/core/ui/TitaniumDataCaptureViewProxy";
-constexpr char kClassName[] = "TitaniumDataCaptureView";
-
-}  // namespace
 
 [[clang::no_destroy]] v8::Persistent<v8::FunctionTemplate> View::proxyTemplate;
 [[clang::no_destroy]] v8::Persistent<v8::Object> View::moduleInstance;
@@ -27,8 +18,8 @@ v8::Local<v8::FunctionTemplate> View::getProxyTemplate(v8::Isolate* isolate) {
   }
 
   // No methods and no accessor of its own.
-  return deriveProxyTemplate<View>(isolate, kJavaClassName, kClassName,
-                                   titanium::TiViewProxy::getProxyTemplate, kTag);
+  return deriveProxyTemplate<View>(isolate, kViewJavaClass, kViewClassName,
+                                   titanium::TiViewProxy::getProxyTemplate);
 }
 
 v8::Local<v8::FunctionTemplate> View::getProxyTemplate(
@@ -45,12 +36,10 @@ void View::bindProxy(v8::Local<v8::Object> exports,
   v8::TryCatch tryCatch(isolate);
   v8::Local<v8::Function> constructor = constructorOrReport(isolate, context, t, tryCatch);
   if (constructor.IsEmpty()) return;
-  v8::Local<v8::String> name = internalizedName(isolate, kClassName);
-  static_cast<void>(exports->Set(context, name, constructor));
-  static_cast<void>(exports->Set(
-      context,
-      v8::Local<v8::String>::New(isolate, titanium::Proxy::constructorSymbol),
-      constructor));
+  publishExport(context, exports, internalizedName(isolate, kViewClassName), constructor);
+  publishExport(context, exports,
+                v8::Local<v8::String>::New(isolate, titanium::Proxy::constructorSymbol),
+                constructor);
 }
 
 void View::dispose(v8::Isolate* isolate) {

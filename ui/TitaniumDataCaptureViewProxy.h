@@ -7,7 +7,7 @@
 #include <jni.h>
 #include <v8.h>
 
-#include "bootstrap/ModuleExport.h"
+#include "shared/ModuleExport.h"
 #include "titanium/Proxy.h"
 
 namespace com::velmora::ti::datacapture::core::velmoratitaniumdatacapturecore {

@@ -12,7 +12,6 @@
 #include <v8.h>
 
 #include "titanium/Export.h"
-#include "titanium/JSException.h"
 
 namespace titanium {
 
@@ -68,11 +67,7 @@ class TITANIUM_RUNTIME_API JavaObject : public NativeObject {
               JNIEnv* env, jobject object);
 
  private:
-  friend class JavaObjectRegistry;
-
   jobject javaObject_ = nullptr;
-  JavaObject* previous_ = nullptr;
-  JavaObject* next_ = nullptr;
 };
 
 class TITANIUM_RUNTIME_API Proxy : public JavaObject {
@@ -103,63 +98,16 @@ class TITANIUM_RUNTIME_API Proxy : public JavaObject {
 
   // The inherit function of ProxyClass: derives a JavaScript subclass from
   // ProxyClass's template, with info[0] as the subclass constructor body.
+  // Defined by the module library, which instantiates it for its classes.
   template <typename ProxyClass>
   static void inherit(const v8::FunctionCallbackInfo<v8::Value>& info);
 };
 
 // Registers `callback` as a prototype method `name` of `templ`. The method
-// gets no receiver signature: any `this` reaches the callback.
-inline void SetProtoMethod(v8::Isolate* isolate,
-                           v8::Local<v8::FunctionTemplate> templ,
-                           const char* name, v8::FunctionCallback callback) {
-  v8::Local<v8::FunctionTemplate> method =
-      v8::FunctionTemplate::New(isolate, callback);
-  v8::Local<v8::String> methodName =
-      v8::String::NewFromUtf8(isolate, name, v8::NewStringType::kInternalized)
-          .ToLocalChecked();
-  templ->PrototypeTemplate()->Set(methodName, method, v8::None);
-  method->SetClassName(methodName);
-}
-
-template <typename ProxyClass>
-void Proxy::inherit(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  v8::Isolate* isolate = info.GetIsolate();
-  v8::HandleScope scope(isolate);
-
-  // The subclass body must be a function: anything else has no name to read
-  // and nothing to run.
-  if (!info[0]->IsFunction()) {
-    JSException::Error(isolate,
-                       "inherit() requires 1 argument: the subclass "
-                       "constructor function");
-    return;
-  }
-  v8::Local<v8::Function> callback = info[0].As<v8::Function>();
-  v8::Local<v8::Context> context = isolate->GetCurrentContext();
-
-  v8::Local<v8::FunctionTemplate> base = ProxyClass::getProxyTemplate(isolate);
-  if (base.IsEmpty()) {
-    JSException::Error(isolate, "inherit(): the proxy class has no template");
-    return;
-  }
-
-  v8::Local<v8::String> name;
-  if (!callback->GetName()->ToString(context).ToLocal(&name)) {
-    name = v8::String::NewFromUtf8(isolate, "unknown", v8::NewStringType::kNormal)
-               .ToLocalChecked();
-  }
-
-  v8::Local<v8::FunctionTemplate> derived = inheritProxyTemplate(
-      isolate, base, ProxyClass::javaClass, name, callback);
-  if (derived.IsEmpty()) {
-    JSException::Error(isolate, "inherit(): the subclass template could not be made");
-    return;
-  }
-  v8::Local<v8::Function> constructor;
-  if (derived->GetFunction(context).ToLocal(&constructor)) {
-    info.GetReturnValue().Set(constructor);
-  }
-}
+// gets no receiver signature: any `this` reaches the callback. Defined by the
+// module library.
+void SetProtoMethod(v8::Isolate* isolate, v8::Local<v8::FunctionTemplate> templ,
+                    const char* name, v8::FunctionCallback callback);
 
 // The runtime's base template of modules.
 class TITANIUM_RUNTIME_API KrollModule : public Proxy {

@@ -20,44 +20,6 @@ namespace titanium {
 
 namespace internal = host::internal;
 
-// Attached JavaObjects, linked through their own previous_/next_ members.
-// Only the JavaScript thread touches the list.
-class JavaObjectRegistry {
- public:
-  static void attach(JavaObject* object, v8::Isolate* isolate,
-                     v8::Local<v8::Object> handle, JNIEnv* env, jobject java) {
-    object->attach(isolate, handle, env, java);
-  }
-
-  static void link(JavaObject* object) {
-    if (object->previous_ != nullptr || head_ == object) return;
-    object->next_ = head_;
-    if (head_ != nullptr) head_->previous_ = object;
-    head_ = object;
-  }
-
-  static void unlink(JavaObject* object) {
-    if (object->previous_ != nullptr) {
-      object->previous_->next_ = object->next_;
-    } else if (head_ == object) {
-      head_ = object->next_;
-    } else {
-      return;  // never attached
-    }
-    if (object->next_ != nullptr) object->next_->previous_ = object->previous_;
-    object->previous_ = object->next_ = nullptr;
-  }
-
-  static void deleteAll() {
-    while (head_ != nullptr) delete head_;  // the destructor unlinks it
-  }
-
- private:
-  static JavaObject* head_;
-};
-
-JavaObject* JavaObjectRegistry::head_ = nullptr;
-
 NativeObject::~NativeObject() {
   if (handle_.IsEmpty()) return;
   // Deleted before V8 collected the object (Runtime teardown): the object
@@ -76,7 +38,6 @@ NativeObject::~NativeObject() {
 JavaObject::JavaObject() { ++internal::liveProxies; }
 
 JavaObject::~JavaObject() {
-  JavaObjectRegistry::unlink(this);
   if (javaObject_ != nullptr) {
     internal::deleteGlobalRef(JNIUtil::getJNIEnv(), javaObject_);
     javaObject_ = nullptr;
@@ -96,7 +57,6 @@ void JavaObject::attach(v8::Isolate* isolate, v8::Local<v8::Object> handle,
   javaObject_ = internal::newGlobalRef(env, object);
   handle_.Reset(isolate, handle);
   handle->SetAlignedPointerInInternalField(0, this);
-  JavaObjectRegistry::link(this);
   // Nothing holds the proxy yet: V8 may collect it like any object.
   if (refs_ <= 0) MakeWeak();
 }
@@ -107,6 +67,40 @@ Proxy::Proxy() = default;
 [[clang::no_destroy]] v8::Persistent<v8::String> Proxy::constructorSymbol;
 
 namespace {
+
+// The native proxy the runtime's constructor attaches to each new object.
+// The attached ones are linked into a list of their own, so that a Runtime
+// can delete those V8 never collected; only the JavaScript thread touches it.
+class AttachedProxy final : public Proxy {
+ public:
+  AttachedProxy(v8::Isolate* isolate, v8::Local<v8::Object> handle, JNIEnv* env,
+                jobject object) {
+    attach(isolate, handle, env, object);
+    next_ = head_;
+    if (head_ != nullptr) head_->previous_ = this;
+    head_ = this;
+  }
+
+  ~AttachedProxy() override {
+    if (previous_ != nullptr) {
+      previous_->next_ = next_;
+    } else {
+      head_ = next_;
+    }
+    if (next_ != nullptr) next_->previous_ = previous_;
+  }
+
+  static void deleteAll() {
+    while (head_ != nullptr) delete head_;  // the destructor unlinks it
+  }
+
+ private:
+  AttachedProxy* previous_ = nullptr;
+  AttachedProxy* next_ = nullptr;
+  static AttachedProxy* head_;
+};
+
+AttachedProxy* AttachedProxy::head_ = nullptr;
 
 constexpr char kNoEnvironment[] = "Unable to get current JNI environment.";
 
@@ -168,8 +162,7 @@ void constructProxy(const v8::FunctionCallbackInfo<v8::Value>& info) {
     return;
   }
   // Owned by the JavaScript object from here on (weak; see NativeObject).
-  auto* proxy = new Proxy();
-  JavaObjectRegistry::attach(proxy, isolate, info.This(), env, javaObject);
+  new AttachedProxy(isolate, info.This(), env, javaObject);
   env->DeleteLocalRef(javaObject);
 
   if (callbackValue->IsFunction()) {
@@ -366,7 +359,7 @@ void TiViewProxy::dispose(v8::Isolate*) { gTiViewProxyTemplate.Reset(); }
 namespace host {
 namespace internal {
 
-void deleteAttachedJavaObjects() { JavaObjectRegistry::deleteAll(); }
+void deleteAttachedJavaObjects() { AttachedProxy::deleteAll(); }
 
 void releaseProxyTemplates() {
   gKrollModuleTemplate.Reset();

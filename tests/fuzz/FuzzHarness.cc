@@ -8,7 +8,9 @@
 #include <cstring>
 #include <memory>
 
-#include "TiLog.h"
+#include "LogCapture.h"
+#include "ModuleFacts.h"
+#include "RuntimeLeaks.h"
 #include "titanium/JNIUtil.h"
 #include "titanium/Proxy.h"
 #include "titanium/host/Runtime.h"
@@ -18,16 +20,25 @@ namespace fuzz {
 
 namespace {
 
-constexpr char kModuleId[] = "com.velmora.ti.datacapture.core";
-constexpr char kModuleTag[] = "VelmoraTitaniumDataCaptureCoreModule";
-constexpr char kJavaModule[] =
-    "com/velmora/ti/datacapture/core/VelmoraTitaniumDataCaptureCoreModule";
-constexpr char kJavaView[] =
-    "com/velmora/ti/datacapture/core/ui/TitaniumDataCaptureViewProxy";
+using testing::Gives;
+using testing::kBootstrapTag;
+using testing::kMembers;
+using testing::kModuleJavaClass;
+using testing::kModuleTag;
+using testing::kViewJavaClass;
+using testing::LogCapture;
+using testing::LogLine;
+using testing::Member;
 
-// Everything a statement may name. Values are fetched by index, so the
-// generated text stays short; own properties of arrays and of the global
-// object are found before anything planted on a prototype.
+constexpr char kModuleId[] = "com.velmora.ti.datacapture.core";
+
+// Everything a statement may name. Values are fetched by index into pools,
+// so the generated text stays short; own properties of arrays and of the
+// global object are found before anything planted on a prototype. The
+// pools' sizes are read back once the prelude has run (kPoolSizes).
+// __methodNames, the module's methods in the order of the tests' member
+// table, is defined before it runs; `method` holds the same functions as M
+// by name, for statements written by hand.
 constexpr char kPrelude[] = R"JS(
 var __R = Reflect.apply, __C = Reflect.construct, __dp = Object.defineProperty;
 var __check = __native.check, __S = __native.sentinel;
@@ -37,10 +48,8 @@ function __run(i, k, f) {
   __check(i, k, t, v);
 }
 var P = module.constructor.prototype;
-var M = [P.emitFeedback, P.defaults, P.getViewPointForFramePoint,
-         P.getCurrentCameraState, P.isTorchAvailable, P.createContextFromJson,
-         P.updateContextFromJson, P.getViewQuadrilateralForFrameQuadrilateral,
-         P.getOpenSourceSoftwareLicenseInfo, P.selectZoomLevel];
+var M = [], method = {};
+__methodNames.forEach(function (name) { M.push(P[name]); method[name] = P[name]; });
 var CV = P.createTitaniumDataCaptureView;
 var GB = [binding.getBinding, binding.getBinding];
 var INH = [module.constructor[inheritKey]];
@@ -67,6 +76,17 @@ var __symNamed = function () {}; __dp(__symNamed, 'name', {value: Symbol('n')});
 var __objNamed = function () {}; __dp(__objNamed, 'name', {value: {toString: __thrower}});
 var W = [module, module, module, module];
 var S = [function () {}, function () {}];
+// Callbacks that do something of their own.
+var F = [
+  __named, __symNamed, __objNamed, __thrower,
+  function () { return __R(method.selectZoomLevel, module, [2]); },
+  function () { return __R(GB[1], binding, [BN[0]]); },
+  function () { return new Proxy({}, __trap); },
+  function () { return __deep; },
+  function () { return Symbol(); },
+  function () { return 5n; },
+  function () { return __R(method.getViewPointForFramePoint, module, ['{}', function () { throw __S(); }]); }
+];
 var H = [
   undefined, null, true, false, 0, -0, 1.5, NaN, Infinity, -Infinity,
   2 ** 53, 1e308, '', '0', '1.5', ' ', '{"x":1}', 'x'.repeat(1 << 20), '\uD800', 'a\uDC00b',
@@ -78,15 +98,7 @@ var H = [
   {valueOf() { return Symbol(); }, toString() { return Symbol(); }}, Object.create(null),
   Object.freeze({a: 1}), module, Object.create(module), new Date(NaN), /re/g, new Error('e'),
   new Uint8Array(4), new ArrayBuffer(8), new Map([[1, 2]]), __deep, __cyc, __cycO,
-  __named, __symNamed, __objNamed, __thrower,
-  function () { return __R(M[9], module, [2]); },
-  function () { return __R(GB[1], binding, [BN[0]]); },
-  function () { return new Proxy({}, __trap); },
-  function () { return __deep; },
-  function () { return Symbol(); },
-  function () { return 5n; },
-  function () { return __R(M[2], module, ['{}', function () { throw __S(); }]); },
-  'app-thrown:text', {length: 2 ** 32 - 1}, new Array(2 ** 32 - 1),
+  ...F, 'app-thrown:text', {length: 2 ** 32 - 1}, new Array(2 ** 32 - 1),
   __thrower.bind(null), new Proxy(module, {}), new Proxy(__thrower, {}), 4294967295, -1,
   Object.freeze(Object.create(module)), new Proxy(module, __trap), P, V, module.constructor,
   function () { return 'x'.repeat(1 << 20); }, function () { return __cyc; },
@@ -107,19 +119,35 @@ function __plant(t, k, how, v) {
 }
 )JS";
 
-// Pool sizes the generator draws from; they must match kPrelude.
-constexpr int kMembers = 10;
-constexpr int kSlots = 4;       // W
-constexpr int kSubclasses = 2;  // S
-constexpr int kBindingNames = 10;
-constexpr int kTargets = 11;
-constexpr int kKeys = 32;
-// Index ranges of H.
-constexpr int kValues = 85;
-constexpr int kFirstFunction = 56;  // H[56..66] are functions
+// The pools' sizes, in the order of Pools' fields.
+constexpr char kPoolSizes[] =
+    "[M.length, W.length, S.length, GB.length, INH.length, BN.length, __targets.length,"
+    " __keys.length, H.length, F.length]";
 
-// What a member's result must be, by its index in M.
-constexpr char kResultKinds[] = "vsssbvvssd";
+// The script that defines __methodNames, and what each method's result must
+// be, by its index in M: both from the member table.
+std::string methodNamesScript() {
+  std::string names;
+  for (const Member& member : kMembers) {
+    if (member.isAccessor) continue;
+    names += std::string(names.empty() ? "" : ", ") + "'" + member.name + "'";
+  }
+  return "var __methodNames = [" + names + "];";
+}
+
+std::string methodResultKinds() {
+  std::string kinds;
+  for (const Member& member : kMembers) {
+    if (member.isAccessor) continue;
+    switch (member.gives) {
+      case Gives::kUndefined: kinds += 'v'; break;
+      case Gives::kString: kinds += 's'; break;
+      case Gives::kBoolean: kinds += 'b'; break;
+      case Gives::kNumber: kinds += 'd'; break;
+    }
+  }
+  return kinds;
+}
 
 class Reader {
  public:
@@ -138,10 +166,11 @@ std::string str(int n) { return std::to_string(n); }
 
 class Generator {
  public:
-  explicit Generator(Reader& in) : in_(in) {}
+  Generator(Reader& in, const Pools& pools)
+      : in_(in), pools_(pools), resultKinds_(methodResultKinds()) {}
 
-  std::string value() { return "H[" + str(in_.pick(kValues)) + "]"; }
-  std::string slot() { return "W[" + str(in_.pick(kSlots)) + "]"; }
+  std::string value() { return "H[" + str(in_.pick(pools_.values)) + "]"; }
+  std::string slot() { return "W[" + str(in_.pick(pools_.slots)) + "]"; }
 
   std::string receiver() {
     switch (in_.pick(6)) {
@@ -166,8 +195,8 @@ class Generator {
     return out + "]";
   }
 
-  std::string key() { return "__keys[" + str(in_.pick(kKeys)) + "]"; }
-  std::string target() { return "__targets[" + str(in_.pick(kTargets)) + "]"; }
+  std::string key() { return "__keys[" + str(in_.pick(pools_.keys)) + "]"; }
+  std::string target() { return "__targets[" + str(in_.pick(pools_.targets)) + "]"; }
   std::string index() {
     static const char* const kIndices[] = {"0", "1", "2", "4294967294", "-1", "'0'", "4294967296"};
     return kIndices[in_.pick(7)];
@@ -181,17 +210,17 @@ class Generator {
       case 1:
       case 2:
       case 3: {
-        const int member = in_.pick(kMembers);
-        *kind = kResultKinds[member];
+        const int member = in_.pick(pools_.methods);
+        *kind = resultKinds_[member];
         const int count = in_.pick(5);
         *expression = "__R(M[" + str(member) + "], " + receiver() + ", " + arguments(count) + ")";
         return;
       }
       case 4: {  // a member with a callback that does something of its own
-        const int member = in_.pick(kMembers);
-        *kind = kResultKinds[member];
-        *expression = "__R(M[" + str(member) + "], " + slot() + ", [" + value() + ", H[" +
-                      str(kFirstFunction + in_.pick(11)) + "]])";
+        const int member = in_.pick(pools_.methods);
+        *kind = resultKinds_[member];
+        *expression = "__R(M[" + str(member) + "], " + slot() + ", [" + value() + ", F[" +
+                      str(in_.pick(pools_.callbacks)) + "]])";
         return;
       }
       case 5:
@@ -230,9 +259,9 @@ class Generator {
         const int count = in_.pick(4);
         for (int i = 0; i < count; ++i) {
           if (i > 0) args += ", ";
-          args += in_.pick(3) ? "BN[" + str(in_.pick(kBindingNames)) + "]" : value();
+          args += in_.pick(3) ? "BN[" + str(in_.pick(pools_.bindingNames)) + "]" : value();
         }
-        *expression = "__R(GB[" + str(in_.pick(2)) + "], " +
+        *expression = "__R(GB[" + str(in_.pick(pools_.getBindings)) + "], " +
                       (in_.pick(2) ? std::string("binding") : receiver()) + ", " + args + "])";
         return;
       }
@@ -261,7 +290,7 @@ class Generator {
           }
           case 4:
             *kind = 'c';
-            *expression = "(" + into + " = __C(S[" + str(in_.pick(kSubclasses)) + "], " + args + "))";
+            *expression = "(" + into + " = __C(S[" + str(in_.pick(pools_.subclasses)) + "], " + args + "))";
             return;
           default:
             *expression = "module.TitaniumDataCaptureView";
@@ -276,7 +305,7 @@ class Generator {
         }
         return;
       case 9:
-        *expression = "(S[" + str(in_.pick(kSubclasses)) + "] = __R(INH[" + str(in_.pick(2)) +
+        *expression = "(S[" + str(in_.pick(pools_.subclasses)) + "] = __R(INH[" + str(in_.pick(pools_.inherits)) +
                       "], " + receiver() + ", " + arguments(in_.pick(3)) + "))";
         return;
       case 10:
@@ -309,6 +338,8 @@ class Generator {
 
  private:
   Reader& in_;
+  const Pools& pools_;
+  const std::string resultKinds_;
 };
 
 constexpr char kJavaAlphabet[] = "aniroxwhuzecCqkpg";
@@ -322,16 +353,6 @@ std::string javaLetters(Reader& in, int count) {
 }
 
 // --- running ------------------------------------------------------------------
-
-struct LogLine {
-  int priority;
-  std::string tag;
-  std::string text;
-};
-
-void captureLog(int priority, const char* tag, const char* text, void* data) {
-  static_cast<std::vector<LogLine>*>(data)->push_back({priority, tag, text});
-}
 
 bool startsWith(const std::string& text, const char* prefix) {
   return text.compare(0, std::strlen(prefix), prefix) == 0;
@@ -402,42 +423,13 @@ bool isThrownText(const std::string& text) {
   return false;
 }
 
-// V8's own conversion and property errors, and the runtime's conversion
-// limits.
-bool isEngineMessage(const std::string& message) {
+// The RangeErrors a program may meet: V8's for a stack overflow and for a
+// string or array too long, and the runtime's conversion limits.
+bool isRangeErrorAllowed(const std::string& message) {
   static const char* const kParts[] = {
-      "Cannot convert a Symbol value to a string",
-      "Cannot convert a Symbol value to a number",
-      "Cannot convert a BigInt value to a number",
-      "Cannot convert object to primitive value",
-      "on a proxy that has been revoked",
       "Maximum call stack size exceeded",
       "Invalid string length",
       "Invalid array length",
-      "Cannot redefine property",
-      "Cannot define property",
-      "is not extensible",
-      "is not a function",
-      "Function.prototype.apply was called on",
-      "requires that 'this' be a",
-      "called on non-object",
-      "is not iterable",
-      "Cannot create property",
-      "Cannot convert",
-      "is not a constructor",
-      "Converting circular structure to JSON",
-      "Do not know how to serialize a BigInt",
-      "Cannot read properties of",
-      "Cannot set properties of",
-      "Cannot convert undefined or null to object",
-      "Object prototype may only be an Object or null",
-      "Cyclic __proto__ value",
-      "Cannot assign to read only property",
-      "Cannot add property",
-      "Immutable prototype object",
-      "Cannot prevent extensions",
-      "Cannot freeze",
-      "Cannot seal",
       "Value nested too deeply to convert between JavaScript and Java",
       "Array too long for Java",
   };
@@ -535,7 +527,7 @@ std::string judgeThrown(RunState& state, v8::Local<v8::Context> context,
   // let through unchanged. The runtime's RangeErrors are its conversion
   // limits, so a RangeError must carry one of the known texts.
   if (prototype == state.typeErrorPrototype.Get(isolate)) return "";
-  if (prototype == state.rangeErrorPrototype.Get(isolate) && isEngineMessage(text)) {
+  if (prototype == state.rangeErrorPrototype.Get(isolate) && isRangeErrorAllowed(text)) {
     return "";
   }
   return "threw an Error that is neither V8's nor a Java exception";
@@ -629,7 +621,7 @@ void callJava(JNIEnv* env, const char* className, const char* method, const char
 void setJavaLetters(JNIEnv* env, const std::string& letters) {
   jvalue arg;
   arg.l = env->NewStringUTF(letters.c_str());
-  callJava(env, kJavaModule, "setScript", "(Ljava/lang/String;)V", &arg);
+  callJava(env, kModuleJavaClass, "setScript", "(Ljava/lang/String;)V", &arg);
   env->DeleteLocalRef(arg.l);
 }
 
@@ -711,11 +703,38 @@ Program Program::parse(const std::string& text) {
   return program;
 }
 
-Program decode(const std::uint8_t* data, std::size_t size) {
+bool Harness::readPoolSizes(host::Runtime* runtime) {
+  v8::Isolate* isolate = runtime->isolate();
+  v8::HandleScope scope(isolate);
+  v8::Local<v8::Context> context = runtime->context();
+  v8::TryCatch tryCatch(isolate);
+  v8::Local<v8::Value> sizes;
+  if (!runtime->run(kPoolSizes, "<fuzz pools>").ToLocal(&sizes) || !sizes->IsArray()) {
+    return false;
+  }
+  int* const fields[] = {&pools_.methods,      &pools_.slots,   &pools_.subclasses,
+                         &pools_.getBindings,  &pools_.inherits, &pools_.bindingNames,
+                         &pools_.targets,      &pools_.keys,    &pools_.values,
+                         &pools_.callbacks};
+  v8::Local<v8::Array> array = sizes.As<v8::Array>();
+  if (array->Length() != sizeof fields / sizeof fields[0]) return false;
+  for (uint32_t i = 0; i < array->Length(); ++i) {
+    v8::Local<v8::Value> size;
+    if (!array->Get(context, i).ToLocal(&size) || !size->IsInt32() ||
+        size.As<v8::Int32>()->Value() < 1) {
+      return false;
+    }
+    *fields[i] = size.As<v8::Int32>()->Value();
+  }
+  return true;
+}
+
+Program Harness::decode(const std::uint8_t* data, std::size_t size) {
+  if (pools_.values == 0) run(Program());  // runs the prelude, which sets pools_
   Reader in(data, size);
   Program program;
   program.javaLetters = javaLetters(in, 1 + in.pick(8));
-  Generator generate(in);
+  Generator generate(in, pools_);
   int statements = 0;
   while (!in.done() && program.steps.size() < 96) {
     const int op = in.pick(16);
@@ -758,8 +777,7 @@ Program decode(const std::uint8_t* data, std::size_t size) {
 
 std::vector<std::string> Harness::run(const Program& program) {
   std::vector<std::string> violations;
-  std::vector<LogLine> logs;
-  ti_log_set_sink(&captureLog, &logs);
+  LogCapture log;
   {
     auto runtime = std::make_unique<host::Runtime>();
     v8::Isolate* isolate = runtime->isolate();
@@ -785,15 +803,14 @@ std::vector<std::string> Harness::run(const Program& program) {
           !runtime->binding(kModuleId).ToLocal(&exports)) {
         violations.push_back("the module cannot be required: " + error + " " +
                              (tryCatch.HasCaught() ? utf8(isolate, tryCatch.Exception()) : ""));
-        ti_log_set_sink(nullptr, nullptr);
         return violations;
       }
     }
-    callJava(env, kJavaModule, "reset", "()V", nullptr);
+    callJava(env, kModuleJavaClass, "reset", "()V", nullptr);
     setJavaLetters(env, program.javaLetters);
     jvalue failing;
     failing.z = JNI_FALSE;
-    callJava(env, kJavaView, "setFailing", "(Z)V", &failing);
+    callJava(env, kViewJavaClass, "setFailing", "(Z)V", &failing);
 
     v8::Local<v8::External> data = v8::External::New(isolate, &state);
     v8::Local<v8::Object> native = v8::Object::New(isolate);
@@ -817,7 +834,11 @@ std::vector<std::string> Harness::run(const Program& program) {
                              "\n  in: " + source.substr(0, 400));
       }
     };
-    runScript(kPrelude, "the prelude");
+    runScript(methodNamesScript() + kPrelude, "the prelude");
+    if (!readPoolSizes(runtime.get())) {
+      violations.push_back("the prelude's pools cannot be read");
+      return violations;
+    }
 
     for (size_t i = 0; i < program.steps.size() && violations.empty(); ++i) {
       const Step& step = program.steps[i];
@@ -831,13 +852,12 @@ std::vector<std::string> Harness::run(const Program& program) {
           v8::HandleScope stepScope(isolate);
           v8::TryCatch tryCatch(isolate);
           v8::Local<v8::Object> fresh;
+          // The exports are own data properties: nothing the program planted
+          // takes part in binding them.
           if (runtime->binding(kModuleId).ToLocal(&fresh)) {
             setGlobal(context, "binding", fresh);
             runScript("try { GB[1] = binding.getBinding; } catch (e) {}", "the rebind");
-          } else if (!judgeThrown(state, context, tryCatch.Exception()).empty()) {
-            // A setter the program planted on Object.prototype under
-            // "bootstrap" or "getBinding" may throw its own value here; only
-            // another failure is one of ours.
+          } else {
             violations.push_back("the module id cannot be bound again after a dispose: " +
                                  describe(context, tryCatch.Exception()));
           }
@@ -857,7 +877,7 @@ std::vector<std::string> Harness::run(const Program& program) {
         case Step::kViewFailing: {
           jvalue flag;
           flag.z = step.text == "1" ? JNI_TRUE : JNI_FALSE;
-          callJava(env, kJavaView, "setFailing", "(Z)V", &flag);
+          callJava(env, kViewJavaClass, "setFailing", "(Z)V", &flag);
           break;
         }
       }
@@ -871,26 +891,15 @@ std::vector<std::string> Harness::run(const Program& program) {
       v8::TryCatch tryCatch(isolate);
       runtime->runPendingTasks();
     }
-    callJava(env, kJavaModule, "reset", "()V", nullptr);
+    callJava(env, kModuleJavaClass, "reset", "()V", nullptr);
   }
-  ti_log_set_sink(nullptr, nullptr);
+  log.stop();
 
-  if (host::Stats::liveProxies() != 0) {
-    violations.push_back(std::to_string(host::Stats::liveProxies()) +
-                         " native proxies outlived their Runtime");
+  for (const std::string& leak : testing::leftBehindByRuntime(globalReferenceBaseline_)) {
+    violations.push_back(leak);
   }
-  if (host::Stats::liveFunctions() != 0) {
-    violations.push_back(std::to_string(host::Stats::liveFunctions()) +
-                         " JavaScript functions outlived their Runtime");
-  }
-  const long references = host::Stats::globalReferences();
-  if (globalReferenceBaseline_ >= 0 && references > globalReferenceBaseline_) {
-    violations.push_back("the runtime holds " + std::to_string(references) +
-                         " global references after the Runtime ended, " +
-                         std::to_string(globalReferenceBaseline_) + " before");
-  }
-  for (const LogLine& line : logs) {
-    if (line.tag != kModuleTag && line.tag != kModuleId) continue;
+  for (const LogLine& line : log.lines()) {
+    if (line.tag != kModuleTag && line.tag != kBootstrapTag) continue;
     if (line.priority != 6 || !isModuleLogText(line)) {
       violations.push_back("unexpected log line " + std::to_string(line.priority) + "/" +
                            line.tag + ": " + line.text.substr(0, 300));
@@ -902,22 +911,27 @@ std::vector<std::string> Harness::run(const Program& program) {
 void Harness::warmUp() {
   Program program;
   program.javaLetters = "aiCq";
-  const char* const statements[] = {
-      "__run(0, 's', () => __R(M[2], W[0], ['{}', function () {}]))",
-      "__run(1, 's', () => __R(M[3], W[0], ['{}', function () { throw __S(); }]))",
+  const std::string statements[] = {
+      "__run(0, 's', () => method.getViewPointForFramePoint.call(W[0], '{}', function () {}))",
+      "__run(1, 's', () => method.getCurrentCameraState.call(W[0], '{}',"
+      " function () { throw __S(); }))",
       "__run(2, 'c', () => (W[1] = new V()))",
       "__run(3, 'x', () => (W[1][0] = [1, 'a', {b: null}]))",
       "__run(4, 'x', () => W[1][0])",
-      "__run(5, 'x', () => (S[0] = __R(INH[0], module, [function Sub() {}])))",
+      "__run(5, 'x', () => (S[0] = module.constructor[inheritKey](function Sub() {})))",
       "__run(6, 'c', () => (W[2] = new S[0]()))",
       "__run(7, 's', () => W[2].dataCaptureVersion)",
       "__run(8, 'x', () => (module.dataCaptureVersion = {a: [1]}))",
-      "__run(9, 'd', () => __R(M[9], module, [1]))",
+      "__run(9, 'd', () => module.selectZoomLevel(1))",
   };
-  for (const char* statement : statements) program.steps.push_back({Step::kScript, statement});
+  for (const std::string& statement : statements) {
+    program.steps.push_back({Step::kScript, statement});
+  }
   program.steps.push_back({Step::kPump, ""});
   program.steps.push_back({Step::kRebind, ""});
-  program.steps.push_back({Step::kScript, "__run(10, 'g', () => __R(GB[1], binding, [BN[1]]))"});
+  program.steps.push_back(
+      {Step::kScript, std::string("__run(10, 'g', () => binding.getBinding('") +
+                          testing::kViewBindingName + "'))"});
   run(program);
   run(program);
   globalReferenceBaseline_ = host::Stats::globalReferences();

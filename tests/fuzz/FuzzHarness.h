@@ -14,8 +14,9 @@
 // throws: the bridge's and getBinding's fixed texts (strings), a translated
 // Java exception (an Error whose message starts with a Java class name),
 // the very value the program's own code threw (the sentinels made by
-// __S()), and V8's own TypeErrors and RangeErrors from conversions and the
-// like. After every step no Java exception may be pending; after the Runtime
+// __S()), V8's own TypeErrors, and the RangeErrors of a stack overflow, of a
+// string or array too long and of the runtime's conversion limits. After
+// every step no Java exception may be pending; after the Runtime
 // ends no proxy or JavaScript function may outlive it and the runtime's
 // global references are back where they were; every log line of the module
 // is an ERROR with one of its fixed texts. Crashes, sanitizer reports and V8
@@ -28,6 +29,10 @@
 #include <vector>
 
 namespace titanium {
+namespace host {
+class Runtime;
+}  // namespace host
+
 namespace fuzz {
 
 struct Step {
@@ -49,8 +54,20 @@ struct Program {
   static Program parse(const std::string& text);
 };
 
-// The same bytes always give the same program.
-Program decode(const std::uint8_t* data, std::size_t size);
+// How many entries each of the prelude's pools holds, as the prelude made
+// them.
+struct Pools {
+  int methods = 0;       // M
+  int slots = 0;         // W
+  int subclasses = 0;    // S
+  int getBindings = 0;   // GB
+  int inherits = 0;      // INH
+  int bindingNames = 0;  // BN
+  int targets = 0;       // __targets
+  int keys = 0;          // __keys
+  int values = 0;        // H
+  int callbacks = 0;     // F
+};
 
 class Harness {
  public:
@@ -59,13 +76,28 @@ class Harness {
   // did.
   std::vector<std::string> run(const Program& program);
 
+  // The program that `data` stands for, drawn from the pools of the prelude
+  // (which runs once first if it has not yet). The same bytes always give
+  // the same program.
+  Program decode(const std::uint8_t* data, std::size_t size);
+
   // One program that reaches every path once, so that whatever the runtime
   // caches on first use exists before global references are compared.
   void warmUp();
 
  private:
+  bool readPoolSizes(host::Runtime* runtime);
+
+  Pools pools_;
   long globalReferenceBaseline_ = -1;
 };
+
+// Violations one to a line, indented, for a failure message.
+inline std::string joinLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += "  " + line + "\n";
+  return out;
+}
 
 }  // namespace fuzz
 }  // namespace titanium

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const titanium::fuzz::Program program = titanium::fuzz::decode(data, size);
+  const titanium::fuzz::Program program = harness->decode(data, size);
   std::vector<std::string> violations;
   std::string error;
   if (!titanium::host::JsThread::run([&] { violations = harness->run(program); }, &error)) {

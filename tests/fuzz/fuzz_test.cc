@@ -29,12 +29,6 @@ Harness& harness() {
   return *instance;
 }
 
-std::string joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += "  " + line + "\n";
-  return out;
-}
-
 // Runs the program and fails the test with it when anything broke a rule.
 // TI_FUZZ_VERBOSE=1 prints each program before it runs, for a crash.
 void expectClean(const Program& program, const std::string& name) {
@@ -42,7 +36,7 @@ void expectClean(const Program& program, const std::string& name) {
   if (verbose) std::fprintf(stderr, "== %s\n%s", name.c_str(), program.describe().c_str());
   const std::vector<std::string> violations = harness().run(program);
   EXPECT_TRUE(violations.empty()) << name << ":\n"
-                                  << joined(violations) << "program:\n"
+                                  << joinLines(violations) << "program:\n"
                                   << program.describe();
 }
 
@@ -90,7 +84,7 @@ TEST(ModuleFuzzTest, TheOracleRefusesWhatNoRuleAllows) {
   };
   for (const Case& c : cases) {
     const std::vector<std::string> violations = harness().run(script("a", {c.statement}));
-    ASSERT_EQ(violations.size(), 1u) << c.statement << "\n" << joined(violations);
+    ASSERT_EQ(violations.size(), 1u) << c.statement << "\n" << joinLines(violations);
     EXPECT_NE(violations[0].find(c.violation), std::string::npos)
         << c.statement << " gave: " << violations[0];
   }
@@ -99,13 +93,13 @@ TEST(ModuleFuzzTest, TheOracleRefusesWhatNoRuleAllows) {
 // ... and let through what the rules allow, the module's own outcomes included.
 TEST(ModuleFuzzTest, TheOracleAcceptsWhatTheRulesAllow) {
   expectClean(script("i", {
-                              "__run(0, 's', () => __R(M[1], module, []))",
+                              "__run(0, 's', () => module.defaults())",
                               "__run(1, 'x', () => { throw __S(); })",
                               "__run(2, 'x', () => { throw 'app-thrown:mine'; })",
-                              "__run(3, 'd', () => __R(M[9], module, ['']))",
-                              "__run(4, 'v', () => __R(M[0], module, []))",
+                              "__run(3, 'd', () => module.selectZoomLevel(''))",
+                              "__run(4, 'v', () => module.emitFeedback())",
                               "__run(5, 'x', () => String(Symbol()) + 1)",
-                              "__run(6, 'x', () => __R(M[2], module, [H[23], null]))",
+                              "__run(6, 'x', () => module.getViewPointForFramePoint(Symbol('s'), null))",
                           }),
               "allowed outcomes");
 }
@@ -121,7 +115,7 @@ TEST(ModuleFuzzTest, TheSeedCorpusRunsClean) {
     std::ifstream in(file, std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
-    expectClean(decode(bytes.data(), bytes.size()), file.filename().string());
+    expectClean(harness().decode(bytes.data(), bytes.size()), file.filename().string());
   }
   RecordProperty("seed_inputs", static_cast<int>(files.size()));
 }
@@ -132,7 +126,7 @@ TEST(ModuleFuzzTest, SeededInputsRunClean) {
   for (long i = 0; i < inputs && !HasFailure(); ++i) {
     std::vector<std::uint8_t> bytes(16 + nextRandom(state) % 480);
     for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(nextRandom(state));
-    expectClean(decode(bytes.data(), bytes.size()), "seeded input " + std::to_string(i));
+    expectClean(harness().decode(bytes.data(), bytes.size()), "seeded input " + std::to_string(i));
   }
   RecordProperty("seeded_inputs", static_cast<int>(inputs));
 }

@@ -11,12 +11,6 @@ namespace titanium {
 namespace fuzz {
 namespace {
 
-std::string joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += "  " + line + "\n";
-  return out;
-}
-
 struct Case {
   const char* name;
   std::vector<Step> steps;
@@ -31,10 +25,11 @@ TEST(ModuleFuzzRegressionTest, TemplatesBuiltAfterADisposeDieWithTheirRuntime) {
        {{Step::kRebind, ""}, {Step::kScript, "__run(0, 's', () => module.defaults())"}}},
       {"the old module constructor's inherit function",
        {{Step::kRebind, ""},
-        {Step::kScript, "__run(0, 'x', () => INH[0].call(module, function Sub() {}))"}}},
+        {Step::kScript,
+         "__run(0, 'x', () => module.constructor[inheritKey].call(module, function Sub() {}))"}}},
       {"the old view constructor's inherit function",
        {{Step::kRebind, ""},
-        {Step::kScript, "__run(0, 'x', () => INH[1].call(V, function Sub() {}))"}}},
+        {Step::kScript, "__run(0, 'x', () => V[inheritKey].call(V, function Sub() {}))"}}},
   };
   Harness harness;
   for (const Case& c : cases) {
@@ -43,7 +38,7 @@ TEST(ModuleFuzzRegressionTest, TemplatesBuiltAfterADisposeDieWithTheirRuntime) {
     EXPECT_TRUE(harness.run(program).empty()) << c.name;
     // The next Runtime binds both classes again.
     const std::vector<std::string> next = harness.run(Program());
-    EXPECT_TRUE(next.empty()) << c.name << ":\n" << joined(next);
+    EXPECT_TRUE(next.empty()) << c.name << ":\n" << joinLines(next);
   }
 }
 
@@ -57,14 +52,15 @@ TEST(ModuleFuzzRegressionTest, APlantedIndexAccessorCannotReplaceTheJavaClass) {
     Program program;
     program.steps = {
         {Step::kScript, std::string("__run(0, 'x', () => __plant(Object.prototype, '0', ") + how +
-                            ", H[40]))"},
-        {Step::kScript, "__run(1, 'x', () => (S[0] = __R(INH[0], module, [function Sub() {}])))"},
+                            ", {[Symbol.toPrimitive]: __thrower}))"},
+        {Step::kScript,
+         "__run(1, 'x', () => (S[0] = module.constructor[inheritKey](function Sub() {})))"},
         {Step::kScript, "__run(2, 'c', () => new S[0]())"},
-        {Step::kScript, "__run(3, 'x', () => (S[1] = __R(INH[1], V, [function Sub() {}])))"},
+        {Step::kScript, "__run(3, 'x', () => (S[1] = V[inheritKey](function Sub() {})))"},
         {Step::kScript, "__run(4, 'c', () => new S[1]())"},
     };
     const std::vector<std::string> violations = harness.run(program);
-    EXPECT_TRUE(violations.empty()) << "planted as " << how << ":\n" << joined(violations);
+    EXPECT_TRUE(violations.empty()) << "planted as " << how << ":\n" << joinLines(violations);
   }
 }
 
@@ -80,7 +76,7 @@ TEST(ModuleFuzzRegressionTest, AFailingJavaConstructorLeavesNoReference) {
     program.steps.push_back({Step::kScript, "__run(" + std::to_string(i) + ", 'c', () => (W[3] = __C(V, [])))"});
   }
   const std::vector<std::string> violations = harness.run(program);
-  EXPECT_TRUE(violations.empty()) << joined(violations);
+  EXPECT_TRUE(violations.empty()) << joinLines(violations);
 }
 
 // A store that recurses through a Proxy in the prototype chain until V8's
@@ -92,11 +88,12 @@ TEST(ModuleFuzzRegressionTest, AStackOverflowThroughAProxyIsARangeError) {
   Program program;
   program.javaLetters = "wipgwcCC";
   program.steps = {
-      {Step::kScript, "__run(0, 'x', () => Object.setPrototypeOf(W[3], H[71]))"},
-      {Step::kScript, "__run(1, 'x', () => (W[3][4294967294] = H[75]))"},
+      {Step::kScript, "__run(0, 'x', () => Object.setPrototypeOf(W[3], new Proxy(module, {})))"},
+      {Step::kScript,
+       "__run(1, 'x', () => (W[3][4294967294] = Object.freeze(Object.create(module))))"},
   };
   const std::vector<std::string> violations = harness.run(program);
-  EXPECT_TRUE(violations.empty()) << joined(violations);
+  EXPECT_TRUE(violations.empty()) << joinLines(violations);
 }
 
 }  // namespace

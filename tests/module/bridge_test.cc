@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ModuleFixture.h"
+#include "ModuleDoubleTest.h"
 #include "module/VelmoraTitaniumDataCaptureCoreModule.h"
 #include "titanium/Proxy.h"
 
@@ -17,19 +17,16 @@ using com::velmora::ti::datacapture::core::VelmoraTitaniumDataCaptureCoreModule;
 
 using BridgeTest = ModuleDoubleTest;
 
-const char* const kTwoArgumentMethods[] = {
-    "emitFeedback",          "getViewPointForFramePoint", "getCurrentCameraState",
-    "isTorchAvailable",      "createContextFromJson",     "updateContextFromJson",
-    "getViewQuadrilateralForFrameQuadrilateral",
-};
-
 TEST_F(BridgeTest, TooFewArgumentsThrowTheArityMessage) {
-  for (const char* name : kTwoArgumentMethods) {
-    const std::string method = name;
-    for (const char* args : {"", "'{}'"}) {
-      const std::string count = *args == '\0' ? "0" : "1";
-      EXPECT_EQ(ThrownText("module." + method + "(" + args + ")"),
-                method + ": Invalid number of arguments. Expected 2 but got " + count);
+  for (const Member& member : kMembers) {
+    if (member.arity() == 0) continue;
+    const std::string name = member.name;
+    const char* const fewer[] = {"", "'{}'"};
+    for (int given = 0; given < member.arity(); ++given) {
+      EXPECT_TRUE(ThrowsExactly(member.use(fewer[given]),
+                                name + ": Invalid number of arguments. Expected " +
+                                    std::to_string(member.arity()) + " but got " +
+                                    std::to_string(given)));
     }
   }
   EXPECT_EQ(java().takeCalls(), "");
@@ -47,9 +44,8 @@ TEST_F(BridgeTest, ACallbackThatIsNoFunctionIsRefused) {
       EXPECT_EQ(java().takeCalls(), "emitFeedback#1(\"{}\", KrollFunction)");
       continue;
     }
-    EXPECT_EQ(ThrownText(std::string("module.emitFeedback('{}', ") + value + ")"),
-              "emitFeedback: Invalid argument at index 1, expected type Function.")
-        << value;
+    EXPECT_TRUE(ThrowsExactly(std::string("module.emitFeedback('{}', ") + value + ")",
+                              "emitFeedback: Invalid argument at index 1, expected type Function."));
   }
   EXPECT_EQ(java().takeCalls(), "");
 }
@@ -94,7 +90,7 @@ TEST_F(BridgeTest, ReceiversFindTheModuleObject) {
 TEST_F(BridgeTest, WithoutAPublishedModuleAPlainReceiverHasNoHolder) {
   VelmoraTitaniumDataCaptureCoreModule::moduleInstance.Reset();
   EXPECT_EQ(Str(RunJS("typeof module.defaults.call({})")), "undefined");
-  EXPECT_TRUE(Logged(6, kTag, "Couldn't obtain argument holder"));
+  EXPECT_TRUE(Logged(6, kModuleTag, "Couldn't obtain argument holder"));
   EXPECT_EQ(Logs().size(), 1u);
   // The module object itself still answers; so does anything inheriting it.
   EXPECT_EQ(Str(RunJS("module.defaults() + ' ' + Object.create(module).defaults()")),
@@ -129,8 +125,8 @@ TEST_F(BridgeTest, NoNativeProxyOrNoJavaObjectYieldsUndefinedQuietly) {
   // Without a proxy the arguments are not even counted.
   EXPECT_EQ(Str(RunJS("typeof module.selectZoomLevel.call(bare)")), "undefined");
   // With a proxy but no Java object they are.
-  EXPECT_EQ(ThrownText("module.selectZoomLevel.call(empty)"),
-            "selectZoomLevel: Invalid number of arguments. Expected 1 but got 0");
+  EXPECT_TRUE(ThrowsExactly("module.selectZoomLevel.call(empty)",
+                            "selectZoomLevel: Invalid number of arguments. Expected 1 but got 0"));
   EXPECT_EQ(java().takeCalls(), "");
   EXPECT_TRUE(Logs().empty());
 

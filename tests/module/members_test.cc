@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ModuleFixture.h"
+#include "ModuleDoubleTest.h"
 
 namespace titanium {
 namespace testing {
@@ -13,39 +13,38 @@ namespace {
 
 using MembersTest = ModuleDoubleTest;
 
-struct TwoArgumentMethod {
-  const char* name;
-  const char* result;  // what JS gets for ('{"x":1}', f) from the double
-};
-
-const TwoArgumentMethod kTwoArgumentMethods[] = {
-    {"emitFeedback", "undefined"},
-    {"getViewPointForFramePoint", "string getViewPointForFramePoint:{\"x\":1}"},
-    {"getCurrentCameraState", "string getCurrentCameraState:{\"x\":1}"},
-    {"isTorchAvailable", "boolean false"},
-    {"createContextFromJson", "undefined"},
-    {"updateContextFromJson", "undefined"},
-    {"getViewQuadrilateralForFrameQuadrilateral",
-     "string getViewQuadrilateralForFrameQuadrilateral:{\"x\":1}"},
-};
-
 std::string describe(const std::string& call) {
   return "var r = " + call + "; r === undefined ? 'undefined' : r === null ? 'null' : "
          "typeof r + ' ' + r";
 }
 
+// What JavaScript gets from the double's answer to ('{"x":1}', f): a string
+// member echoes its name and text, the torch says false.
+std::string answerTo(const Member& member) {
+  switch (member.gives) {
+    case Gives::kUndefined:
+      return "undefined";
+    case Gives::kBoolean:
+      return "boolean false";
+    default:
+      return std::string("string ") + member.name + ":{\"x\":1}";
+  }
+}
+
 TEST_F(MembersTest, TwoArgumentMethodsPassTheTextAndAKrollFunction) {
-  for (const TwoArgumentMethod& m : kTwoArgumentMethods) {
-    const std::string name = m.name;
-    EXPECT_EQ(Str(RunJS(describe("module." + name + "('{\"x\":1}', function() {})"))), m.result)
+  for (const Member& member : kMembers) {
+    if (member.takes != Takes::kTextAndCallback) continue;
+    const std::string name = member.name;
+    EXPECT_EQ(Str(RunJS(describe(member.use("'{\"x\":1}', function() {}")))), answerTo(member))
         << name;
     EXPECT_EQ(java().takeCalls(), name + "#1(\"{\\u0022x\\u0022:1}\", KrollFunction)");
   }
 }
 
 TEST_F(MembersTest, NullStaysNullAndUndefinedGoesThroughTheConversion) {
-  for (const TwoArgumentMethod& m : kTwoArgumentMethods) {
-    const std::string name = m.name;
+  for (const Member& member : kMembers) {
+    if (member.takes != Takes::kTextAndCallback) continue;
+    const std::string name = member.name;
     RunJS("module." + name + "(null, null)");
     EXPECT_EQ(java().takeCalls(), name + "#1(null, null)");
     RunJS("module." + name + "(undefined, undefined)");
@@ -97,36 +96,38 @@ TEST_F(MembersTest, TorchAnswersABoolean) {
             "boolean true");
 }
 
+// Arguments every member accepts.
+std::string validArguments(const Member& member) {
+  switch (member.takes) {
+    case Takes::kTextAndCallback:
+      return "'', null";
+    case Takes::kNumber:
+      return "1";
+    default:
+      return "";
+  }
+}
+
 TEST_F(MembersTest, JavaNullResultsAreJsNull) {
   java().setMode("null");
-  const char* calls[] = {
-      "module.getViewPointForFramePoint('', null)",
-      "module.getCurrentCameraState('', null)",
-      "module.getViewQuadrilateralForFrameQuadrilateral('', null)",
-      "module.isTorchAvailable('', null)",
-      "module.defaults()",
-      "module.getOpenSourceSoftwareLicenseInfo()",
-      "module.dataCaptureVersion",
-  };
-  for (const char* call : calls) EXPECT_EQ(Str(RunJS(describe(call))), "null") << call;
+  for (const Member& member : kMembers) {
+    if (member.gives != Gives::kString && member.gives != Gives::kBoolean) continue;
+    const std::string use = member.use(validArguments(member));
+    EXPECT_EQ(Str(RunJS(describe(use))), "null") << use;
+  }
   EXPECT_EQ(Str(RunJS(describe("module.emitFeedback('', null)"))), "undefined");
 }
 
 TEST_F(MembersTest, AJavaExceptionBecomesAJsExceptionAndIsCleared) {
   java().setMode("throw");
-  const char* members[] = {"emitFeedback('', null)", "getCurrentCameraState('', null)",
-                           "isTorchAvailable('', null)", "defaults()", "dataCaptureVersion",
-                           "selectZoomLevel(1)"};
-  for (const char* member : members) {
-    std::string name = member;
-    name = name.substr(0, name.find('('));
-    const std::string java = name == "dataCaptureVersion" ? "getDataCaptureVersion" : name;
-    EXPECT_EQ(Str(RunJS("var message; try { module." + std::string(member) +
+  for (const Member& member : kMembers) {
+    const std::string use = member.use(validArguments(member));
+    EXPECT_EQ(Str(RunJS("var message; try { " + use +
                         "; message = 'no throw'; } catch (e) { message = e instanceof Error ? e.message : 'not an Error: ' + e; }"
                         "message")),
-              "java.lang.IllegalStateException: " + java + " failed")
-        << member;
-    EXPECT_FALSE(env()->ExceptionCheck()) << member;
+              std::string("java.lang.IllegalStateException: ") + member.javaName + " failed")
+        << use;
+    EXPECT_FALSE(env()->ExceptionCheck()) << use;
   }
   java().setMode("answer");
   EXPECT_EQ(Str(RunJS("module.defaults()")), "defaults#1");
@@ -141,13 +142,14 @@ TEST_F(MembersTest, TheVersionPropertyIsReadOnlyAndPermanent) {
 }
 
 TEST_F(MembersTest, ThePrototypeHoldsTheTenMethodsInOrder) {
+  std::string methods;
+  for (const Member& member : kMembers) {
+    if (!member.isAccessor) methods += std::string(member.name) + ",";
+  }
   // Then the factory the bootstrap script adds.
   EXPECT_EQ(Str(RunJS("Object.getOwnPropertyNames(Object.getPrototypeOf(module))"
                       ".filter(function(n) { return n !== 'constructor'; }).join()")),
-            "emitFeedback,defaults,getViewPointForFramePoint,getCurrentCameraState,"
-            "isTorchAvailable,createContextFromJson,updateContextFromJson,"
-            "getViewQuadrilateralForFrameQuadrilateral,getOpenSourceSoftwareLicenseInfo,"
-            "selectZoomLevel,createTitaniumDataCaptureView");
+            methods + "createTitaniumDataCaptureView");
 }
 
 }  // namespace

@@ -6,60 +6,52 @@
 
 #include <string>
 
+#include "ModuleFacts.h"
 #include "RuntimeTest.h"
 
 namespace titanium {
 namespace testing {
 namespace {
 
-constexpr char kTag[] = "VelmoraTitaniumDataCaptureCoreModule";
-constexpr char kStringCallback[] = "(Ljava/lang/String;Lorg/appcelerator/kroll/KrollFunction;)";
+std::string lookupMessage(const Member& member) {
+  return std::string("Couldn't find proxy method '") + member.javaName + "' with signature '" +
+         member.signature + "'";
+}
 
-std::string lookupMessage(const std::string& method, const std::string& signature) {
-  return "Couldn't find proxy method '" + method + "' with signature '" + signature + "'";
+// The Java module class (java-missing) has these two as the module calls
+// them.
+bool isPresent(const Member& member) {
+  return std::string(member.name) == "getCurrentCameraState" ||
+         std::string(member.name) == "getOpenSourceSoftwareLicenseInfo";
 }
 
 class MissingMethodsTest : public ModuleTest {
  protected:
-  void ExpectLookupFailure(const std::string& call, const std::string& message) {
+  // Twice: a failed lookup is not cached.
+  void ExpectLookupFailure(const std::string& use, const Member& member) {
+    const std::string message = lookupMessage(member);
     for (int attempt = 0; attempt < 2; ++attempt) {
       ClearLogs();
-      v8::HandleScope scope(isolate());
-      v8::Local<v8::Value> thrown = Thrown(call);
-      EXPECT_TRUE(thrown->IsString()) << call;
-      EXPECT_EQ(Str(thrown), message) << call << ", attempt " << attempt;
-      EXPECT_TRUE(Logged(6, kTag, message)) << call << ", attempt " << attempt;
-      EXPECT_FALSE(env()->ExceptionCheck()) << call;
+      EXPECT_TRUE(ThrowsExactly(use, message)) << "attempt " << attempt;
+      EXPECT_TRUE(Logged(6, kModuleTag, message)) << use << ", attempt " << attempt;
+      EXPECT_FALSE(env()->ExceptionCheck()) << use;
     }
   }
 };
 
 TEST_F(MissingMethodsTest, EveryMissingMemberNamesItsJavaMethodAndSignature) {
-  const std::string s = kStringCallback;
-  struct Case {
-    std::string call;
-    std::string message;
-  } cases[] = {
-      {"module.emitFeedback('{}', null)", lookupMessage("emitFeedback", s + "V")},
-      {"module.getViewPointForFramePoint('{}', null)",
-       lookupMessage("getViewPointForFramePoint", s + "Ljava/lang/String;")},
-      {"module.isTorchAvailable('{}', null)",
-       lookupMessage("isTorchAvailable", s + "Ljava/lang/Boolean;")},
-      {"module.createContextFromJson('{}', null)", lookupMessage("createContextFromJson", s + "V")},
-      {"module.updateContextFromJson('{}', null)", lookupMessage("updateContextFromJson", s + "V")},
-      {"module.getViewQuadrilateralForFrameQuadrilateral('{}', null)",
-       lookupMessage("getViewQuadrilateralForFrameQuadrilateral", s + "Ljava/lang/String;")},
-      {"module.defaults()", lookupMessage("defaults", "()Ljava/lang/String;")},
-      {"module.dataCaptureVersion", lookupMessage("getDataCaptureVersion", "()Ljava/lang/String;")},
-      {"module.selectZoomLevel(1)", lookupMessage("selectZoomLevel", "(D)D")},
-  };
-  for (const Case& c : cases) ExpectLookupFailure(c.call, c.message);
+  for (const Member& member : kMembers) {
+    if (isPresent(member)) continue;
+    const char* arguments = member.takes == Takes::kTextAndCallback ? "'{}', null"
+                            : member.takes == Takes::kNumber        ? "1"
+                                                                    : "";
+    ExpectLookupFailure(member.use(arguments), member);
+  }
 }
 
 TEST_F(MissingMethodsTest, TheLookupComesBeforeTheArgumentsAndTheReceiver) {
-  const std::string s = kStringCallback;
-  ExpectLookupFailure("module.emitFeedback()", lookupMessage("emitFeedback", s + "V"));
-  ExpectLookupFailure("module.selectZoomLevel.call({})", lookupMessage("selectZoomLevel", "(D)D"));
+  ExpectLookupFailure("module.emitFeedback()", memberNamed("emitFeedback"));
+  ExpectLookupFailure("module.selectZoomLevel.call({})", memberNamed("selectZoomLevel"));
 }
 
 TEST_F(MissingMethodsTest, MembersThatExistStillWork) {

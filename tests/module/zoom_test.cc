@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ModuleFixture.h"
+#include "ModuleDoubleTest.h"
 
 namespace titanium {
 namespace testing {
@@ -65,17 +65,17 @@ TEST_F(ZoomTest, ValuesThatCannotServeAreLoggedAndRefused) {
   };
   for (const Case& c : cases) {
     ClearLogs();
-    EXPECT_EQ(ThrownText(std::string("module.selectZoomLevel(") + c.argument + ")"), c.message)
-        << c.argument;
-    EXPECT_TRUE(Logged(6, kTag, c.message)) << c.argument;
+    EXPECT_TRUE(ThrowsExactly(std::string("module.selectZoomLevel(") + c.argument + ")",
+                              c.message));
+    EXPECT_TRUE(Logged(6, kModuleTag, c.message)) << c.argument;
     EXPECT_EQ(Logs().size(), 1u) << c.argument;
   }
   EXPECT_EQ(java().takeCalls(), "");
 }
 
 TEST_F(ZoomTest, NoArgumentIsAnArityErrorAndNotLogged) {
-  EXPECT_EQ(ThrownText("module.selectZoomLevel()"),
-            "selectZoomLevel: Invalid number of arguments. Expected 1 but got 0");
+  EXPECT_TRUE(ThrowsExactly("module.selectZoomLevel()",
+                            "selectZoomLevel: Invalid number of arguments. Expected 1 but got 0"));
   EXPECT_TRUE(Logs().empty());
   EXPECT_EQ(java().takeCalls(), "");
 }

@@ -11,21 +11,19 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "MemoryUsage.h"
+#include "ModuleFacts.h"
 #include "RuntimeTest.h"
 #include "titanium/JNIUtil.h"
-
 
 namespace titanium {
 namespace testing {
 namespace {
-
-constexpr char kJavaModule[] =
-    "com/velmora/ti/datacapture/core/VelmoraTitaniumDataCaptureCoreModule";
 
 long percent() {
   const char* text = std::getenv("TI_SOAK_PERCENT");
@@ -41,12 +39,36 @@ struct Usage {
   long jsHeapKb;
 };
 
-// Seventeen bridged calls per round: the eleven members as an app makes
-// them, then the failure paths (too few arguments, an invalid zoom level, a
-// callback that is no function, a receiver without a native proxy, one that
-// reaches the module through its prototype chain, a Symbol). The Java module
-// throws, returns null and calls back as its letters say.
-constexpr char kRounds[] = R"JS(
+// A round: every member as an app calls it, then the failure paths (too few
+// arguments, an invalid zoom level, a callback that is no function, a
+// receiver without a native proxy, one that reaches the module through its
+// prototype chain, a Symbol). The Java module throws, returns null and calls
+// back as its letters say.
+constexpr int kFailurePaths = 6;
+// Of the failure paths, the two receivers reach Java.
+constexpr int kFailurePathsReachingJava = 2;
+constexpr int kCallsPerRound = static_cast<int>(std::size(kMembers)) + kFailurePaths;
+constexpr int kJavaCallsPerRound =
+    static_cast<int>(std::size(kMembers)) + kFailurePathsReachingJava;
+
+// `(rounds) => calls made`, in JavaScript.
+std::string roundsFunction() {
+  // The members that take a text and a callback get these in turn.
+  static const char* const kTextArguments[] = {
+      "'{\"round\":' + i + '}', cb", "'{\"x\":1}', cb", "'{}', null", "'torch', cb",
+      "null, null", "'{}', undefined", "'{}', cb"};
+  std::string members;
+  size_t text = 0;
+  for (const Member& member : kMembers) {
+    std::string arguments;
+    if (member.takes == Takes::kTextAndCallback) {
+      arguments = kTextArguments[text++ % std::size(kTextArguments)];
+    } else if (member.takes == Takes::kNumber) {
+      arguments = "i % 7";
+    }
+    members += "    attempt(() => " + member.use(arguments, "m") + ");\n";
+  }
+  return R"JS(
 (function (rounds) {
   var m = module, calls = 0, cb = function (a) { return a; };
   var V = m.TitaniumDataCaptureView, plain = {}, child = Object.create(m);
@@ -57,31 +79,21 @@ constexpr char kRounds[] = R"JS(
     }
   }
   for (var i = 0; i < rounds; i++) {
-    attempt(() => m.emitFeedback('{"round":' + i + '}', cb));
-    attempt(() => m.defaults());
-    attempt(() => m.getViewPointForFramePoint('{"x":1}', cb));
-    attempt(() => m.getCurrentCameraState('{}', null));
-    attempt(() => m.isTorchAvailable('torch', cb));
-    attempt(() => m.createContextFromJson(null, null));
-    attempt(() => m.updateContextFromJson('{}', undefined));
-    attempt(() => m.getViewQuadrilateralForFrameQuadrilateral('{}', cb));
-    attempt(() => m.getOpenSourceSoftwareLicenseInfo());
-    attempt(() => m.selectZoomLevel(i % 7));
-    attempt(() => m.dataCaptureVersion);
-    attempt(() => m.emitFeedback('{}'));
+)JS" + members +
+         R"JS(    attempt(() => m.emitFeedback('{}'));
     attempt(() => m.selectZoomLevel(''));
     attempt(() => m.isTorchAvailable('{}', 5));
     attempt(() => m.defaults.call(plain));
     attempt(() => m.getCurrentCameraState.call(child, '{}', cb));
     attempt(() => m.selectZoomLevel(sym));
-    calls += 17;
+    calls += )JS" +
+         std::to_string(kCallsPerRound) + R"JS(;
     if (i % 16 === 0) { var v = new V(); v[0] = 'kept'; attempt(() => v[0]); }
   }
   return calls;
 })
 )JS";
-
-constexpr int kCallsPerRound = 17;
+}
 
 class SoakTest : public ModuleTest {
  protected:
@@ -95,7 +107,7 @@ class SoakTest : public ModuleTest {
   }
 
   void SetJavaLetters(const char* letters) {
-    jclass cls = JavaClass(kJavaModule);
+    jclass cls = JavaClass(kModuleJavaClass);
     ASSERT_NE(cls, nullptr);
     jmethodID set = env()->GetStaticMethodID(cls, "setScript", "(Ljava/lang/String;)V");
     ASSERT_NE(set, nullptr);
@@ -106,7 +118,7 @@ class SoakTest : public ModuleTest {
   }
 
   long JavaCalls() {
-    jclass cls = JavaClass(kJavaModule);
+    jclass cls = JavaClass(kModuleJavaClass);
     jmethodID calls = env()->GetStaticMethodID(cls, "calls", "()I");
     const long count = calls != nullptr ? env()->CallStaticIntMethod(cls, calls) : -1;
     EXPECT_FALSE(env()->ExceptionCheck());
@@ -133,7 +145,7 @@ class SoakTest : public ModuleTest {
   // Runs `rounds` rounds; yields the calls made.
   long Rounds(long rounds) {
     v8::HandleScope scope(isolate());
-    const std::string source = std::string(kRounds) + "(" + std::to_string(rounds) + ")";
+    const std::string source = roundsFunction() + "(" + std::to_string(rounds) + ")";
     const long calls = static_cast<long>(RunJS(source)->NumberValue(context()).FromMaybe(0));
     // What an app's event loop does between scripts: queued callbacks, and
     // the functions Java has let go of.
@@ -189,9 +201,8 @@ TEST_F(SoakTest, AMillionBridgedCallsKeepMemoryAndReferencesFlat) {
               JavaCalls() - javaBefore);
 
   EXPECT_GE(measured, total);
-  // Thirteen of the seventeen calls of a round reach Java: the eleven
-  // members, and the two calls whose receiver is no module object.
-  EXPECT_EQ(JavaCalls() - javaBefore, measured / kCallsPerRound * 13);
+  // The members, and the two calls whose receiver is no module object.
+  EXPECT_EQ(JavaCalls() - javaBefore, measured / kCallsPerRound * kJavaCallsPerRound);
   EXPECT_EQ(after.globalReferences, before.globalReferences);
   EXPECT_EQ(after.globalHandleBytes, before.globalHandleBytes);
   // A leak of a few bytes per call would be megabytes here. Under ASan the
@@ -211,9 +222,6 @@ TEST_F(SoakTest, AMillionBridgedCallsKeepMemoryAndReferencesFlat) {
 TEST_F(SoakTest, AThousandDisposesAndRebindsKeepMemoryAndReferencesFlat) {
   const long rebinds = 1000 * percent() / 100;
   const long perRuntime = 100;
-  constexpr char kModuleName[] =
-      "com.velmora.ti.datacapture.core.VelmoraTitaniumDataCaptureCoreModule";
-  constexpr char kViewName[] = "com.velmora.ti.datacapture.core.ui.TitaniumDataCaptureViewProxy";
 
   // One dispose and rebind, then the fresh module and view in use, a failure
   // path included.
@@ -223,9 +231,10 @@ TEST_F(SoakTest, AThousandDisposesAndRebindsKeepMemoryAndReferencesFlat) {
     v8::Local<v8::Object> exports;
     ASSERT_TRUE(runtime().binding(kModuleId).ToLocal(&exports));
     SetGlobal("binding", exports);
-    ASSERT_EQ(Str(RunJS(std::string("var m = binding.getBinding('") + kModuleName +
+    ASSERT_EQ(Str(RunJS(std::string("var m = binding.getBinding('") + kModuleBindingName +
                         "').VelmoraTitaniumDataCaptureCore;"
-                        "var V = binding.getBinding('" + kViewName + "').TitaniumDataCaptureView;"
+                        "var V = binding.getBinding('" + kViewBindingName +
+                        "').TitaniumDataCaptureView;"
                         "var v = new V(); v[0] = m.getCurrentCameraState('{}', null);"
                         "var arity; try { m.emitFeedback(); } catch (e) { arity = e; }"
                         "m = V = v = binding = undefined; typeof arity")),

@@ -1,13 +1,13 @@
 #include "RuntimeTest.h"
 
-#include "TiLog.h"
+#include "RuntimeLeaks.h"
 #include "titanium/JNIUtil.h"
 
 namespace titanium {
 namespace testing {
 
 void RuntimeTest::SetUp() {
-  ti_log_set_sink(&RuntimeTest::CaptureLog, this);
+  log_.emplace();
   runtime_ = std::make_unique<host::Runtime>();
 }
 
@@ -20,11 +20,10 @@ void RuntimeTest::TearDown() {
     }
   }
   runtime_.reset();
-  ti_log_set_sink(nullptr, nullptr);
-  EXPECT_EQ(host::Stats::liveProxies(), 0) << "native proxies outlived their Runtime";
-  EXPECT_EQ(host::Stats::liveFunctions(), 0) << "JavaScript functions outlived their Runtime";
+  log_->stop();
+  for (const std::string& leak : leftBehindByRuntime()) ADD_FAILURE() << leak;
   if (HasFailure()) {
-    for (const LogLine& line : logs_) {
+    for (const LogLine& line : log_->lines()) {
       std::fprintf(stderr, "  log %d/%s: %s\n", line.priority, line.tag.c_str(),
                    line.text.c_str());
     }
@@ -42,17 +41,6 @@ v8::Local<v8::Value> RuntimeTest::RunJS(const std::string& source) {
   return scope.Escape(result);
 }
 
-v8::Local<v8::Value> RuntimeTest::Thrown(const std::string& source) {
-  v8::EscapableHandleScope scope(isolate());
-  v8::TryCatch tryCatch(isolate());
-  v8::Local<v8::Value> result;
-  if (runtime_->run(source).ToLocal(&result) || !tryCatch.HasCaught()) {
-    ADD_FAILURE() << "nothing thrown by: " << source;
-    return scope.Escape(v8::Undefined(isolate()).As<v8::Value>());
-  }
-  return scope.Escape(tryCatch.Exception());
-}
-
 std::string RuntimeTest::ThrownString(const std::string& source) {
   v8::HandleScope scope(isolate());
   v8::TryCatch tryCatch(isolate());
@@ -61,6 +49,26 @@ std::string RuntimeTest::ThrownString(const std::string& source) {
     return "<nothing thrown>";
   }
   return Str(tryCatch.Exception());
+}
+
+::testing::AssertionResult RuntimeTest::ThrowsExactly(const std::string& source,
+                                                     const std::string& text) {
+  v8::HandleScope scope(isolate());
+  v8::TryCatch tryCatch(isolate());
+  v8::Local<v8::Value> result;
+  if (runtime_->run(source).ToLocal(&result) || !tryCatch.HasCaught()) {
+    return ::testing::AssertionFailure() << source << " threw nothing";
+  }
+  v8::Local<v8::Value> thrown = tryCatch.Exception();
+  const std::string got = Str(thrown);
+  if (!thrown->IsString()) {
+    return ::testing::AssertionFailure() << source << " threw a non-string: " << got;
+  }
+  if (got != text) {
+    return ::testing::AssertionFailure()
+           << source << " threw \"" << got << "\", not \"" << text << "\"";
+  }
+  return ::testing::AssertionSuccess();
 }
 
 std::string RuntimeTest::Str(v8::Local<v8::Value> value) {
@@ -101,21 +109,10 @@ void RuntimeTest::RestartRuntime() {
 
 void RuntimeTest::CollectGarbage() { isolate()->LowMemoryNotification(); }
 
-bool RuntimeTest::Logged(int priority, const std::string& tag, const std::string& text) const {
-  for (const LogLine& line : logs_) {
-    if (line.priority == priority && line.tag == tag && line.text == text) return true;
-  }
-  return false;
-}
-
 jclass RuntimeTest::JavaClass(const char* name) {
   jclass found = JNIUtil::findClass(name);
   if (found == nullptr) ADD_FAILURE() << "Java class " << name << " not found";
   return found;
-}
-
-void RuntimeTest::CaptureLog(int priority, const char* tag, const char* text, void* data) {
-  static_cast<RuntimeTest*>(data)->logs_.push_back(LogLine{priority, tag, text});
 }
 
 void ModuleTest::SetUp() {

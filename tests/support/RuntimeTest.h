@@ -12,6 +12,8 @@
 //                does it (Java's TiModuleBootstrap.start() loads the library
 //                with System.loadLibrary) and required; the module object is
 //                the JavaScript global `module`.
+//   ModuleDoubleTest (ModuleDoubleTest.h) ModuleTest with the Java doubles
+//                of the module and view classes behind the module.
 //
 //   TEST_F(RuntimeTest, Adds) { EXPECT_EQ(Str(RunJS("1 + 1")), "2"); }
 //   TEST_F(ModuleTest, Version) { EXPECT_EQ(Str(RunJS("module.dataCaptureVersion")), "6.28.0"); }
@@ -22,19 +24,15 @@
 #include <v8.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "titanium/host/Runtime.h"
 
 namespace titanium {
 namespace testing {
-
-struct LogLine {
-  int priority;
-  std::string tag;
-  std::string text;
-};
 
 class RuntimeTest : public ::testing::Test {
  protected:
@@ -49,11 +47,11 @@ class RuntimeTest : public ::testing::Test {
   // Runs `source`. A throw is a test failure (with the exception's text) and
   // yields undefined.
   v8::Local<v8::Value> RunJS(const std::string& source);
-  // Runs `source`, which must throw, and yields the thrown value; a
-  // completion without a throw is a test failure and yields undefined.
-  v8::Local<v8::Value> Thrown(const std::string& source);
   // String(thrown value) as UTF-8, "<nothing thrown>" when nothing was.
   std::string ThrownString(const std::string& source);
+  // Whether `source` throws exactly `text`, as a string and not an Error
+  // object; the failure says what it threw instead.
+  ::testing::AssertionResult ThrowsExactly(const std::string& source, const std::string& text);
   // String(value) as UTF-8; "<empty>" for an empty handle.
   std::string Str(v8::Local<v8::Value> value);
   void SetGlobal(const char* name, v8::Local<v8::Value> value);
@@ -70,18 +68,18 @@ class RuntimeTest : public ::testing::Test {
   void CollectGarbage();
 
   // The log lines since the test began (or since ClearLogs).
-  const std::vector<LogLine>& Logs() const { return logs_; }
-  void ClearLogs() { logs_.clear(); }
-  bool Logged(int priority, const std::string& tag, const std::string& text) const;
+  const std::vector<LogLine>& Logs() const { return log_->lines(); }
+  void ClearLogs() { log_->clear(); }
+  bool Logged(int priority, const std::string& tag, const std::string& text) const {
+    return log_->contains(priority, tag, text);
+  }
 
   // A runtime-owned class reference; a test failure when it is missing.
   jclass JavaClass(const char* name);
 
  private:
-  static void CaptureLog(int priority, const char* tag, const char* text, void* data);
-
+  std::optional<LogCapture> log_;
   std::unique_ptr<host::Runtime> runtime_;
-  std::vector<LogLine> logs_;
 };
 
 class ModuleTest : public RuntimeTest {

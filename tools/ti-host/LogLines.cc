@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 #include "AndroidLog.h"
+#include "JavaSignatures.h"
 #include "TiLog.h"
 
 namespace tihost {
@@ -21,6 +23,7 @@ struct SinkState {
   bool quiet = false;
   bool haveReport = false;
   std::string report;
+  std::set<std::string> hintsGiven;  // each missing method's hint once
 };
 
 SinkState& sinkState() {
@@ -43,6 +46,10 @@ void sink(int priority, const char* tag, const char* text, void* data) {
   if (state->quiet) return;
   std::fflush(stdout);
   ti_log_write_line(priority, tag, text);
+  const std::string hint = missingMethodHint(text);
+  if (!hint.empty() && state->hintsGiven.insert(hint).second) {
+    std::fprintf(stderr, "%s\n", hint.c_str());
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
-// ti-host's sink for the log: passes lines on to stderr in logcat style, or
-// drops them with --quiet, and picks out the runtime's report of an exception
+// ti-host's sink for the log: passes lines on to stderr in logcat style (with
+// the Java declaration beside the library's report of a method the module
+// class lacks, once per method), or drops them with --quiet, and picks out
+// the runtime's report of an exception
 // that a queued callback threw. The runtime catches such an exception itself
 // and only logs it, so this report is how ti-host learns that the script
 // failed after its last line had run.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "AppGlobals.h"
+#include "JavaSignatures.h"
 #include "Options.h"
 
 namespace tihost {
@@ -63,6 +64,8 @@ int reportUncaught(v8::Isolate* isolate, v8::Local<v8::Context> context,
     std::fprintf(stderr, "ti-host: uncaught exception at %s:\n%s\n",
                  where.c_str(), text.c_str());
   }
+  const std::string hint = missingMethodHint(text);
+  if (!hint.empty()) std::fprintf(stderr, "%s\n", hint.c_str());
   return kExitScriptFailed;
 }
 

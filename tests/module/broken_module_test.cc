@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "ModuleFacts.h"
 #include "RuntimeTest.h"
 
 namespace titanium {
@@ -22,9 +25,7 @@ TEST_F(BrokenModuleTest, RequiringTheModuleFailsWithALoggedReason) {
     EXPECT_EQ(Str(tryCatch.Exception()).rfind("TypeError", 0), 0u) << Str(tryCatch.Exception());
   }
   EXPECT_FALSE(env()->ExceptionCheck());
-  EXPECT_TRUE(Logged(6, "VelmoraTitaniumDataCaptureCoreModule",
-                     "Couldn't find Java class "
-                     "com/velmora/ti/datacapture/core/VelmoraTitaniumDataCaptureCoreModule"));
+  EXPECT_TRUE(Logged(6, kModuleTag, std::string("Couldn't find Java class ") + kModuleJavaClass));
 
   // The view class is still there, and getBinding still answers.
   v8::Local<v8::Object> exports;

@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "JavaDouble.h"
 #include "MemoryUsage.h"
-#include "RuntimeTest.h"
+#include "ModuleDoubleTest.h"
 
 namespace titanium {
 namespace testing {
@@ -19,13 +18,8 @@ struct Usage {
   size_t heapUsed;
 };
 
-class CycleTest : public ModuleTest {
+class RebindTest : public ModuleDoubleTest {
  protected:
-  void SetUp() override {
-    ModuleTest::SetUp();
-    if (!HasFatalFailure()) JavaDouble(env()).reset();
-  }
-
   // One full cycle: dispose everything bound, bind the module id again, take
   // the module and a view through the fresh getBinding.
   void Cycle() {
@@ -34,10 +28,8 @@ class CycleTest : public ModuleTest {
     v8::Local<v8::Object> exports;
     ASSERT_TRUE(runtime().binding(kModuleId).ToLocal(&exports));
     SetGlobal("binding", exports);
-    ASSERT_EQ(Str(RunJS("var m = binding.getBinding('com.velmora.ti.datacapture.core."
-                        "VelmoraTitaniumDataCaptureCoreModule').VelmoraTitaniumDataCaptureCore;"
-                        "var V = binding.getBinding('com.velmora.ti.datacapture.core.ui."
-                        "TitaniumDataCaptureViewProxy').TitaniumDataCaptureView;"
+    ASSERT_EQ(Str(RunJS("var m = binding.getBinding(moduleName).VelmoraTitaniumDataCaptureCore;"
+                        "var V = binding.getBinding(viewName).TitaniumDataCaptureView;"
                         "var v = new V(); v[0] = m.defaults();"
                         "typeof m.dataCaptureVersion + typeof v[0]")),
               "stringstring");
@@ -53,7 +45,7 @@ class CycleTest : public ModuleTest {
   }
 };
 
-TEST_F(CycleTest, ADisposeRebindCycleReleasesEveryHandleAndReference) {
+TEST_F(RebindTest, ADisposeRebindCycleReleasesEveryHandleAndReference) {
   for (int i = 0; i < 20; ++i) Cycle();  // warm-up: caches, compiled code
   const Usage before = Measure();
   for (int i = 0; i < 500; ++i) {
@@ -63,7 +55,7 @@ TEST_F(CycleTest, ADisposeRebindCycleReleasesEveryHandleAndReference) {
   const Usage after = Measure();
   EXPECT_EQ(after.globalReferences, before.globalReferences);
   EXPECT_EQ(after.globalHandles, before.globalHandles);
-  EXPECT_EQ(JavaDouble(env()).modulesCreated(), 521);
+  EXPECT_EQ(java().modulesCreated(), 521);
   // Within one context the heap still grows by the functions V8 keeps for
   // each template built anew after a dispose; they go with the context
   // (next test).
@@ -71,11 +63,9 @@ TEST_F(CycleTest, ADisposeRebindCycleReleasesEveryHandleAndReference) {
                  static_cast<int>((after.heapUsed - std::min(after.heapUsed, before.heapUsed)) / 500));
 }
 
-// Memory in use: the resident set, or under AddressSanitizer (which keeps
-// freed memory in quarantine) the native heap in use.
 // The full cycle a restart of the app's JavaScript makes: dispose, a new
 // isolate and context, bind and use everything again.
-TEST_F(CycleTest, RestartingTheRuntimeKeepsMemoryFlat) {
+TEST_F(RebindTest, RestartingTheRuntimeKeepsMemoryFlat) {
   auto restart = [this] {
     RestartRuntime();
     ASSERT_TRUE(BootstrapModule());

@@ -1,17 +1,20 @@
-// The module required as a device does it, plus the bootstrap binding's
-// exports as the JavaScript global `binding`, the binding names as
-// `moduleName` and `viewName`, and the runtime's keys as `constructorKey` and
-// `inheritKey`. The Java doubles are reset for every test.
+// The module required as a device does it, with the Java doubles of the
+// module and view classes (support/java-double) behind it, reset for every
+// test. JavaScript sees the module object as `module`, the bootstrap
+// binding's exports as `binding`, the two class binding names as
+// `moduleName` and `viewName`, and the runtime's keys as `constructorKey`
+// and `inheritKey`.
 #pragma once
 
 #include "JavaDouble.h"
+#include "ModuleFacts.h"
 #include "RuntimeTest.h"
 #include "titanium/Proxy.h"
 
 namespace titanium {
 namespace testing {
 
-class BindingTest : public ModuleTest {
+class ModuleDoubleTest : public ModuleTest {
  protected:
   void SetUp() override {
     ModuleTest::SetUp();
@@ -22,8 +25,8 @@ class BindingTest : public ModuleTest {
     SetGlobal("binding", exports);
     SetGlobal("constructorKey", v8::Local<v8::String>::New(isolate(), Proxy::constructorSymbol));
     SetGlobal("inheritKey", v8::Local<v8::String>::New(isolate(), Proxy::inheritSymbol));
-    RunJS("var moduleName = 'com.velmora.ti.datacapture.core.VelmoraTitaniumDataCaptureCoreModule';"
-          "var viewName = 'com.velmora.ti.datacapture.core.ui.TitaniumDataCaptureViewProxy';");
+    RunJS(std::string("var moduleName = '") + kModuleBindingName + "';" +
+          "var viewName = '" + kViewBindingName + "';");
     java().reset();
     ClearLogs();
   }

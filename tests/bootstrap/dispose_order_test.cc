@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "BindingFixture.h"
+#include "ModuleDoubleTest.h"
 #include "titanium/Proxy.h"
 
 namespace {
@@ -50,7 +50,7 @@ std::string joined(const std::vector<std::string>& calls) {
   return out;
 }
 
-using DisposeOrderTest = BindingTest;
+using DisposeOrderTest = ModuleDoubleTest;
 
 TEST_F(DisposeOrderTest, BindingsAreDisposedOnceEachInTheOrderFirstBound) {
   // The script bound the module class; the view binding follows it.

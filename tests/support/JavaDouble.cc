@@ -8,7 +8,7 @@ namespace titanium {
 namespace testing {
 
 jclass JavaDouble::moduleClass() {
-  jclass found = JNIUtil::findClass(kModule);
+  jclass found = JNIUtil::findClass(kModuleJavaClass);
   EXPECT_NE(found, nullptr) << "the module double is not on the class path";
   return found;
 }

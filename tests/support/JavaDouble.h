@@ -1,10 +1,12 @@
 // Steering and reading the Java test doubles of the module and view classes
-// (tests/module/java) from C++, through JNI.
+// (support/java-double) from C++, through JNI.
 #pragma once
 
 #include <jni.h>
 
 #include <string>
+
+#include "ModuleFacts.h"
 
 namespace titanium {
 namespace testing {
@@ -19,18 +21,13 @@ class JavaDouble {
   // The calls recorded since the last take, one per line, e.g.
   //   getViewPointForFramePoint#1("{}", KrollFunction)
   std::string takeCalls();
-  int modulesCreated() { return callStaticInt(kModule, "created"); }
-  int viewsCreated() { return callStaticInt(kView, "created"); }
+  int modulesCreated() { return callStaticInt(kModuleJavaClass, "created"); }
+  int viewsCreated() { return callStaticInt(kViewJavaClass, "created"); }
   // The module double calls the last callback it received with `value`;
   // yields String(result).
   std::string callLastCallback(const char* value);
 
  private:
-  static constexpr const char* kModule =
-      "com/velmora/ti/datacapture/core/VelmoraTitaniumDataCaptureCoreModule";
-  static constexpr const char* kView =
-      "com/velmora/ti/datacapture/core/ui/TitaniumDataCaptureViewProxy";
-
   jclass moduleClass();
   void callStaticVoid(const char* name, const char* signature);
   int callStaticInt(const char* className, const char* name);

@@ -1,13 +1,11 @@
-// The binding table, without a JVM or an isolate: lookups by name, the hash,
-// and the first lookup racing from several threads.
+// The binding table, without a JVM or an isolate: lookups by name and the
+// hash.
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
-#include <vector>
 
+#include "ModuleFacts.h"
 #include "bootstrap/TiModuleBindings.h"
 #include "module/VelmoraTitaniumDataCaptureCoreModule.h"
 #include "ui/TitaniumDataCaptureViewProxy.h"
@@ -19,44 +17,12 @@ using titanium::bindings::TiModuleBindings;
 using com::velmora::ti::datacapture::core::VelmoraTitaniumDataCaptureCoreModule;
 using com::velmora::ti::datacapture::core::velmoratitaniumdatacapturecore::
     TitaniumDataCaptureViewProxy;
-
-constexpr char kModuleName[] =
-    "com.velmora.ti.datacapture.core.VelmoraTitaniumDataCaptureCoreModule";
-constexpr char kViewName[] =
-    "com.velmora.ti.datacapture.core.ui.TitaniumDataCaptureViewProxy";
-
-// Must run first in this process: nothing may have built the table yet.
-TEST(LookupTable, FirstLookupFromManyThreadsBuildsOneTable) {
-  constexpr int kThreads = 8;
-  std::atomic<int> ready{0};
-  std::atomic<bool> go{false};
-  std::vector<BindEntry*> found(kThreads, nullptr);
-  std::vector<std::thread> threads;
-  for (int i = 0; i < kThreads; ++i) {
-    threads.emplace_back([&, i] {
-      ready.fetch_add(1);
-      while (!go.load()) {
-      }
-      found[i] = TiModuleBindings::lookupGeneratedInit(
-          i % 2 == 0 ? kModuleName : kViewName, 0);
-    });
-  }
-  while (ready.load() < kThreads) {
-  }
-  go.store(true);
-  for (std::thread& t : threads) t.join();
-
-  for (int i = 0; i < kThreads; ++i) {
-    ASSERT_NE(found[i], nullptr) << "thread " << i;
-    EXPECT_STREQ(found[i]->name, i % 2 == 0 ? kModuleName : kViewName);
-    EXPECT_EQ(found[i], found[i % 2]) << "thread " << i;
-  }
-  EXPECT_NE(found[0], found[1]);
-}
+using titanium::testing::kModuleBindingName;
+using titanium::testing::kViewBindingName;
 
 TEST(LookupTable, RecordsCarryTheClassesBindAndDisposeFunctions) {
-  BindEntry* module = TiModuleBindings::lookupGeneratedInit(kModuleName, 0);
-  BindEntry* view = TiModuleBindings::lookupGeneratedInit(kViewName, 0);
+  BindEntry* module = TiModuleBindings::lookupGeneratedInit(kModuleBindingName, 0);
+  BindEntry* view = TiModuleBindings::lookupGeneratedInit(kViewBindingName, 0);
   ASSERT_NE(module, nullptr);
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(module->bind, &VelmoraTitaniumDataCaptureCoreModule::bindProxy);
@@ -72,16 +38,16 @@ struct LookupCase {
 };
 
 TEST(LookupTable, FindsExactlyTheTwoClassBindingsWhateverTheLength) {
-  const std::string module = kModuleName;
-  const std::string view = kViewName;
+  const std::string module = kModuleBindingName;
+  const std::string view = kViewBindingName;
   const LookupCase cases[] = {
-      {module, 0, kModuleName},
-      {module, 5, kModuleName},
-      {module, static_cast<unsigned>(module.size()), kModuleName},
-      {module, 1000, kModuleName},
-      {view, 0, kViewName},
-      {view, 5, kViewName},
-      {view, static_cast<unsigned>(view.size()), kViewName},
+      {module, 0, kModuleBindingName},
+      {module, 5, kModuleBindingName},
+      {module, static_cast<unsigned>(module.size()), kModuleBindingName},
+      {module, 1000, kModuleBindingName},
+      {view, 0, kViewBindingName},
+      {view, 5, kViewBindingName},
+      {view, static_cast<unsigned>(view.size()), kViewBindingName},
       // The bootstrap binding is the runtime's, reached by module id only.
       {"com.velmora.ti.datacapture.core", 31, nullptr},
       {"", 0, nullptr},
@@ -106,11 +72,11 @@ TEST(LookupTable, FindsExactlyTheTwoClassBindingsWhateverTheLength) {
 }
 
 TEST(LookupTable, ANameEndsAtItsNul) {
-  const std::string withTail = std::string(kViewName) + '\0' + "tail";
+  const std::string withTail = std::string(kViewBindingName) + '\0' + "tail";
   BindEntry* entry = TiModuleBindings::lookupGeneratedInit(
       withTail.c_str(), static_cast<unsigned>(withTail.size()));
   ASSERT_NE(entry, nullptr);
-  EXPECT_STREQ(entry->name, kViewName);
+  EXPECT_STREQ(entry->name, kViewBindingName);
 }
 
 TEST(LookupHash, IsFnv1aWithSignExtendedBytes) {

@@ -1,13 +1,17 @@
 // What the module class and the view class do alike to build their class
 // template: look the Java class up, derive the template from the runtime's
 // base template, give it the inherit function and the runtime's indexed
-// property handlers. Each class then adds its own members.
+// property handlers. Each class then adds its own members. Also the
+// definitions of the two runtime helpers that the library itself provides,
+// titanium::Proxy::inherit and titanium::SetProtoMethod.
 #pragma once
 
 #include <v8.h>
 
 #include "AndroidLog.h"
+#include "shared/ModuleNames.h"
 #include "titanium/JNIUtil.h"
+#include "titanium/JSException.h"
 #include "titanium/Proxy.h"
 #include "titanium/V8Util.h"
 
@@ -34,15 +38,16 @@ inline v8::Local<v8::Function> constructorOrReport(v8::Isolate* isolate,
 }
 
 // Builds ProxyClass's template and keeps it in ProxyClass::proxyTemplate;
-// sets ProxyClass::javaClass. Empty, with a log line under `tag`, when the
-// Java class cannot be found or the template cannot be derived.
+// sets ProxyClass::javaClass. Empty, with a log line, when the Java class
+// cannot be found or the template cannot be derived.
 template <typename ProxyClass>
 v8::Local<v8::FunctionTemplate> deriveProxyTemplate(
     v8::Isolate* isolate, const char* javaClassName, const char* className,
-    v8::Local<v8::FunctionTemplate> (*baseTemplate)(v8::Isolate*), const char* tag) {
+    v8::Local<v8::FunctionTemplate> (*baseTemplate)(v8::Isolate*)) {
   ProxyClass::javaClass = titanium::JNIUtil::findClass(javaClassName);
   if (ProxyClass::javaClass == nullptr) {
-    __android_log_print(ANDROID_LOG_ERROR, tag, "Couldn't find Java class %s", javaClassName);
+    __android_log_print(ANDROID_LOG_ERROR, kModuleLogTag, "Couldn't find Java class %s",
+                        javaClassName);
     return v8::Local<v8::FunctionTemplate>();
   }
 
@@ -52,7 +57,7 @@ v8::Local<v8::FunctionTemplate> deriveProxyTemplate(
       isolate, baseTemplate(isolate), ProxyClass::javaClass, name,
       v8::Local<v8::Function>());
   if (t.IsEmpty()) {
-    __android_log_print(ANDROID_LOG_ERROR, tag,
+    __android_log_print(ANDROID_LOG_ERROR, kModuleLogTag,
                         "Couldn't derive the %s template from the runtime's base template",
                         className);
     return v8::Local<v8::FunctionTemplate>();
@@ -70,3 +75,47 @@ v8::Local<v8::FunctionTemplate> deriveProxyTemplate(
 }
 
 }  // namespace com::velmora::ti::datacapture::core
+
+namespace titanium {
+
+template <typename ProxyClass>
+void Proxy::inherit(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::HandleScope scope(isolate);
+
+  // The subclass body must be a function: anything else has no name to read
+  // and nothing to run.
+  if (!info[0]->IsFunction()) {
+    JSException::Error(isolate,
+                       "inherit() requires 1 argument: the subclass "
+                       "constructor function");
+    return;
+  }
+  v8::Local<v8::Function> callback = info[0].As<v8::Function>();
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+
+  v8::Local<v8::FunctionTemplate> base = ProxyClass::getProxyTemplate(isolate);
+  if (base.IsEmpty()) {
+    JSException::Error(isolate, "inherit(): the proxy class has no template");
+    return;
+  }
+
+  v8::Local<v8::String> name;
+  if (!callback->GetName()->ToString(context).ToLocal(&name)) {
+    name = v8::String::NewFromUtf8(isolate, "unknown", v8::NewStringType::kNormal)
+               .ToLocalChecked();
+  }
+
+  v8::Local<v8::FunctionTemplate> derived = inheritProxyTemplate(
+      isolate, base, ProxyClass::javaClass, name, callback);
+  if (derived.IsEmpty()) {
+    JSException::Error(isolate, "inherit(): the subclass template could not be made");
+    return;
+  }
+  v8::Local<v8::Function> constructor;
+  if (derived->GetFunction(context).ToLocal(&constructor)) {
+    info.GetReturnValue().Set(constructor);
+  }
+}
+
+}  // namespace titanium

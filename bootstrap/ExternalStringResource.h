@@ -1,3 +1,5 @@
+// The string resource that hands V8 the bootstrap script without a copy. Its
+// name is the one Titanium's runtime gives it; the code is the library's.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,17 @@
+// What an ended host Runtime may leave behind: nothing. Checked after every
+// test and after every fuzz run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace titanium {
+namespace testing {
+
+// One sentence for each kind of thing that outlived the last Runtime: native
+// proxies, JavaScript functions held for Java and, when a baseline (>= 0) is
+// given, global references beyond it. Empty when nothing did.
+std::vector<std::string> leftBehindByRuntime(long globalReferenceBaseline = -1);
+
+}  // namespace testing
+}  // namespace titanium
