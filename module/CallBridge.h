@@ -75,10 +75,15 @@ struct JavaArguments {
 };
 
 // B7 for one argument. False when the call must end: a JavaScript exception
-// has been thrown and no Java exception is pending.
+// has been thrown and no Java exception is pending. Always inlined: only then
+// does the compiler see which of `out`'s references stay null, and a number
+// argument is tested and read with no call and no reference to release
+// (about 10 % of selectZoomLevel's time).
 template <ArgKind kKind>
-inline bool convertArgument(v8::Isolate* isolate, JNIEnv* env, const char* jsName, int index,
-                            v8::Local<v8::Value> value, JavaArguments& out) {
+[[gnu::always_inline]] inline bool convertArgument(v8::Isolate* isolate, JNIEnv* env,
+                                                   const char* jsName, int index,
+                                                   v8::Local<v8::Value> value,
+                                                   JavaArguments& out) {
   if constexpr (kKind == ArgKind::kString) {
     if (value->IsNull()) {
       out.values[index].l = nullptr;
