@@ -160,7 +160,7 @@ void tearDown() {
 }
 
 // Processes of their own for the start-up figures, beside this one's.
-constexpr int kStartUpSamplesInChildren = 4;
+constexpr int kStartUpSamplesInChildren = 10;
 
 }  // namespace
 }  // namespace bench
