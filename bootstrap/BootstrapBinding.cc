@@ -88,8 +88,9 @@ void TiModule_getBinding(const v8::FunctionCallbackInfo<v8::Value>& args) {
 }
 
 // A class template can also be built outside getBinding, by the inherit
-// function or a member call on a module object that outlived a dispose. Its
-// handle must not outlive the isolate either.
+// function of a constructor that outlived a dispose. The runtime disposes
+// this binding once more before the isolate goes, so releasing here whatever
+// stands is enough.
 void disposeUncachedTemplates(v8::Isolate* isolate) {
   using core::VelmoraTitaniumDataCaptureCoreModule;
   using core::velmoratitaniumdatacapturecore::TitaniumDataCaptureViewProxy;

@@ -13,7 +13,9 @@ namespace bindings {
 struct BindEntry {
   const char* name;
   void (*bind)(v8::Local<v8::Object> exports, v8::Local<v8::Context> context);
-  void (*dispose)(v8::Isolate* isolate);  // may be null
+  // May be null. Releases whatever the binding holds at the time, however it
+  // came to hold it; the runtime may call it more than once.
+  void (*dispose)(v8::Isolate* isolate);
 };
 
 typedef BindEntry* (*LookupFunction)(const char* name, unsigned int length);

@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "Internal.h"
+#include "Counters.h"
+#include "JavaTypes.h"
 #include "titanium/host/Runtime.h"
 
 namespace titanium {
@@ -20,8 +21,6 @@ namespace host {
 namespace internal {
 
 namespace {
-
-std::atomic<long> gGlobalRefs{0};
 
 // Detaches a thread that getJNIEnv() attached when the thread ends.
 struct AttachedThread {
@@ -55,21 +54,6 @@ jclass cachedClass(const char* name) {
 JavaTypes gTypes;
 
 }  // namespace
-
-jobject newGlobalRef(JNIEnv* env, jobject object) {
-  if (object == nullptr) return nullptr;
-  jobject global = env->NewGlobalRef(object);
-  if (global != nullptr) ++gGlobalRefs;
-  return global;
-}
-
-void deleteGlobalRef(JNIEnv* env, jobject object) {
-  if (object == nullptr || env == nullptr) return;
-  env->DeleteGlobalRef(object);
-  --gGlobalRefs;
-}
-
-long globalReferenceCount() { return gGlobalRefs.load(); }
 
 const JavaTypes& javaTypes() { return gTypes; }
 
@@ -113,6 +97,7 @@ bool initJavaTypes(JNIEnv* env, std::string* error) {
   };
   const MethodRow methods[] = {
       {&gTypes.objectToString, gTypes.object, "toString", "()Ljava/lang/String;", false},
+      {&gTypes.stringFromLatin1, gTypes.string, "<init>", "([BI)V", false},
       {&gTypes.booleanValueOf, gTypes.boolean, "valueOf", "(Z)Ljava/lang/Boolean;", true},
       {&gTypes.booleanValue, gTypes.boolean, "booleanValue", "()Z", false},
       {&gTypes.doubleValueOf, gTypes.doubleClass, "valueOf", "(D)Ljava/lang/Double;", true},
@@ -173,7 +158,7 @@ void releaseJavaTypes(JNIEnv* env) {
 void forgetJavaTypes() {
   ClassCache& cache = classCache();
   std::lock_guard<std::mutex> lock(cache.mutex);
-  gGlobalRefs -= static_cast<long>(cache.classes.size());
+  forgetGlobalReferences(static_cast<long>(cache.classes.size()));
   cache.classes.clear();
   gTypes = JavaTypes();
 }

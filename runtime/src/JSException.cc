@@ -1,10 +1,11 @@
-// Java exceptions as JavaScript Errors.
+// Java exceptions as JavaScript Errors, and the host's own errors.
 
 #include "titanium/JSException.h"
 
 #include <string>
 
-#include "Internal.h"
+#include "Exceptions.h"
+#include "JavaTypes.h"
 #include "titanium/JNIUtil.h"
 #include "titanium/TypeConverter.h"
 
@@ -107,6 +108,14 @@ bool translatePendingJavaException(v8::Isolate* isolate, JNIEnv* env) {
   if (!env->ExceptionCheck()) return false;
   JSException::fromJavaException(isolate, nullptr);
   return true;
+}
+
+void throwError(v8::Isolate* isolate, const std::string& message) {
+  isolate->ThrowException(v8::Exception::Error(newText(isolate, message.c_str())));
+}
+
+v8::Local<v8::String> newText(v8::Isolate* isolate, const char* text) {
+  return v8::String::NewFromUtf8(isolate, text).ToLocalChecked();
 }
 
 std::string toUtf8(v8::Isolate* isolate, v8::Local<v8::Value> value) {

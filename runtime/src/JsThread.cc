@@ -26,7 +26,7 @@
 #include <functional>
 #include <string>
 
-#include "Internal.h"
+#include "StackLimit.h"
 #include "titanium/host/Runtime.h"
 
 namespace titanium {

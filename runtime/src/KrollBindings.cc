@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "Internal.h"
+#include "BindingRegistry.h"
 
 namespace titanium {
 

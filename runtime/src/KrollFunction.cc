@@ -21,7 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "Internal.h"
+#include "Conversions.h"
+#include "Counters.h"
+#include "Exceptions.h"
+#include "JavaTypes.h"
+#include "KrollFunctions.h"
+#include "LiveRuntime.h"
 #include "titanium/JSException.h"
 #include "titanium/TypeConverter.h"
 #include "titanium/V8Util.h"

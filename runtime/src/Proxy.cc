@@ -8,7 +8,10 @@
 #include <limits>
 #include <vector>
 
-#include "Internal.h"
+#include "Counters.h"
+#include "Exceptions.h"
+#include "JavaTypes.h"
+#include "Proxies.h"
 #include "titanium/JNIUtil.h"
 #include "titanium/JSException.h"
 #include "titanium/TypeConverter.h"

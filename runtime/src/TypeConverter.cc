@@ -1,18 +1,16 @@
-// Conversions between JavaScript and Java values.
-//
-// Strings are copied as UTF-16 code units in both directions, so every
-// sequence (lone surrogates and NUL included) survives exactly; modified
-// UTF-8 is used only for pure ASCII, where it is the same bytes. Short
-// strings go through a stack buffer, so the steady state allocates nothing.
+// Conversions between JavaScript and Java values; strings cross in
+// StringConversions.cc.
 
 #include "titanium/TypeConverter.h"
 
 #include <cstdint>
 #include <limits>
-#include <memory>
-#include <new>
 
-#include "Internal.h"
+#include "Conversions.h"
+#include "Counters.h"
+#include "Exceptions.h"
+#include "JavaTypes.h"
+#include "KrollFunctions.h"
 #include "titanium/JSException.h"
 
 namespace titanium {
@@ -21,122 +19,9 @@ namespace internal = host::internal;
 
 namespace {
 
-// The JSON texts modules pass fit the stack; longer strings use the heap.
-constexpr int kStackUnits = 2048;
-
-// Scratch space for one conversion: the stack up to kStackUnits (plus a
-// terminator), the heap beyond. data() is null when the heap refused.
-template <typename T>
-class Scratch {
- public:
-  explicit Scratch(int units) {
-    if (units <= kStackUnits) {
-      data_ = stack_;
-    } else {
-      heap_.reset(new (std::nothrow) T[static_cast<size_t>(units) + 1]);
-      data_ = heap_.get();
-    }
-  }
-  T* data() { return data_; }
-
- private:
-  T stack_[kStackUnits + 1];
-  std::unique_ptr<T[]> heap_;
-  T* data_ = nullptr;
-};
-
 void throwRangeError(v8::Isolate* isolate, const char* message) {
   isolate->ThrowException(v8::Exception::RangeError(
       v8::String::NewFromUtf8(isolate, message).ToLocalChecked()));
-}
-
-void throwOutOfMemory(v8::Isolate* isolate) {
-  throwRangeError(isolate, "Out of memory converting a string between JavaScript and Java");
-}
-
-jstring checkedJavaString(v8::Isolate* isolate, JNIEnv* env, jstring result) {
-  if (result == nullptr || env->ExceptionCheck()) {
-    if (result != nullptr) env->DeleteLocalRef(result);
-    internal::translatePendingJavaException(isolate, env);
-    return nullptr;
-  }
-  return result;
-}
-
-jstring toJavaString(v8::Isolate* isolate, JNIEnv* env, v8::Local<v8::String> string) {
-  const int length = string->Length();
-  if (string->IsOneByte()) {
-    Scratch<std::uint8_t> bytes(length);
-    if (bytes.data() == nullptr) {
-      throwOutOfMemory(isolate);
-      return nullptr;
-    }
-    string->WriteOneByte(isolate, bytes.data(), 0, length, v8::String::NO_NULL_TERMINATION);
-    // Modified UTF-8 equals the bytes only for 0x01..0x7F. No early exit:
-    // the loop stays vectorizable.
-    std::uint8_t outside = 0;
-    for (int i = 0; i < length; ++i) {
-      outside |= static_cast<std::uint8_t>(static_cast<std::uint8_t>(bytes.data()[i] - 1) >= 0x7F);
-    }
-    if (outside == 0) {
-      bytes.data()[length] = 0;
-      return checkedJavaString(
-          isolate, env, env->NewStringUTF(reinterpret_cast<const char*>(bytes.data())));
-    }
-    Scratch<jchar> units(length);
-    if (units.data() == nullptr) {
-      throwOutOfMemory(isolate);
-      return nullptr;
-    }
-    for (int i = 0; i < length; ++i) units.data()[i] = bytes.data()[i];
-    return checkedJavaString(isolate, env, env->NewString(units.data(), length));
-  }
-  Scratch<jchar> units(length);
-  if (units.data() == nullptr) {
-    throwOutOfMemory(isolate);
-    return nullptr;
-  }
-  string->Write(isolate, reinterpret_cast<std::uint16_t*>(units.data()), 0, length,
-                v8::String::NO_NULL_TERMINATION);
-  return checkedJavaString(isolate, env, env->NewString(units.data(), length));
-}
-
-v8::Local<v8::Value> toJsString(v8::Isolate* isolate, JNIEnv* env, jstring string) {
-  const jsize length = env->GetStringLength(string);
-  if (length == 0) return v8::String::Empty(isolate);
-  Scratch<jchar> units(length);
-  if (units.data() == nullptr) {
-    throwOutOfMemory(isolate);
-    return v8::Local<v8::Value>();
-  }
-  env->GetStringRegion(string, 0, length, units.data());
-
-  const jchar* source = units.data();
-  jchar seen = 0;
-  for (jsize i = 0; i < length; ++i) seen |= source[i];
-  v8::MaybeLocal<v8::String> result;
-  if (seen < 0x100) {
-    Scratch<std::uint8_t> bytes(length);
-    // Plain pointers: a byte store could alias the buffers' own members and
-    // would keep the narrowing loop from being vectorized.
-    std::uint8_t* narrow = bytes.data();
-    if (narrow == nullptr) {
-      throwOutOfMemory(isolate);
-      return v8::Local<v8::Value>();
-    }
-    for (jsize i = 0; i < length; ++i) narrow[i] = static_cast<std::uint8_t>(source[i]);
-    result = v8::String::NewFromOneByte(isolate, narrow, v8::NewStringType::kNormal, length);
-  } else {
-    result = v8::String::NewFromTwoByte(isolate,
-                                        reinterpret_cast<const std::uint16_t*>(units.data()),
-                                        v8::NewStringType::kNormal, length);
-  }
-  v8::Local<v8::String> made;
-  if (!result.ToLocal(&made)) {
-    throwRangeError(isolate, "Java string too long for JavaScript");
-    return v8::Local<v8::Value>();
-  }
-  return made;
 }
 
 void throwTooDeep(v8::Isolate* isolate) {
@@ -262,7 +147,7 @@ bool toJava(v8::Isolate* isolate, v8::Local<v8::Context> context, JNIEnv* env,
     *out = env->CallStaticObjectMethod(types.doubleClass, types.doubleValueOf,
                                        value.As<v8::Number>()->Value());
   } else if (value->IsString()) {
-    *out = toJavaString(isolate, env, value.As<v8::String>());
+    *out = internal::jsStringToJava(isolate, env, value.As<v8::String>());
     return *out != nullptr;
   } else if (value->IsFunction()) {
     *out = internal::newKrollFunction(isolate, env, value.As<v8::Function>());
@@ -390,7 +275,8 @@ v8::MaybeLocal<v8::Value> toJs(v8::Isolate* isolate, v8::Local<v8::Context> cont
   if (object == nullptr) return v8::Null(isolate);
   const internal::JavaTypes& types = internal::javaTypes();
   if (env->IsInstanceOf(object, types.string)) {
-    v8::Local<v8::Value> string = toJsString(isolate, env, static_cast<jstring>(object));
+    v8::Local<v8::Value> string =
+        internal::javaStringToJs(isolate, env, static_cast<jstring>(object));
     return string.IsEmpty() ? v8::MaybeLocal<v8::Value>() : string;
   }
   if (env->IsInstanceOf(object, types.boolean)) {
@@ -457,20 +343,20 @@ v8::MaybeLocal<v8::Value> toJs(v8::Isolate* isolate, v8::Local<v8::Context> cont
 jstring TypeConverter::jsValueToJavaString(v8::Isolate* isolate, JNIEnv* env,
                                            v8::Local<v8::Value> value) {
   if (value.IsEmpty()) return nullptr;
+  // A string makes no handle: the scope is only for what String(value) makes.
+  if (value->IsString()) return internal::jsStringToJava(isolate, env, value.As<v8::String>());
   v8::HandleScope scope(isolate);
   v8::Local<v8::String> string;
-  if (value->IsString()) {
-    string = value.As<v8::String>();
-  } else if (!value->ToString(isolate->GetCurrentContext()).ToLocal(&string)) {
+  if (!value->ToString(isolate->GetCurrentContext()).ToLocal(&string)) {
     return nullptr;  // Symbol, or a throwing toString: its exception stays thrown
   }
-  return toJavaString(isolate, env, string);
+  return internal::jsStringToJava(isolate, env, string);
 }
 
 v8::Local<v8::Value> TypeConverter::javaStringToJsString(v8::Isolate* isolate, JNIEnv* env,
                                                          jstring string) {
   if (string == nullptr) return v8::Null(isolate);
-  return toJsString(isolate, env, string);
+  return internal::javaStringToJs(isolate, env, string);
 }
 
 jobject TypeConverter::jsValueToJavaObject(v8::Isolate* isolate, JNIEnv* env,

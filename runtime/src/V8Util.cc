@@ -1,24 +1,32 @@
+// V8Util: a caught exception reported to the log, and the NaN test.
+
 #include "titanium/V8Util.h"
 
 #include <cmath>
 #include <string>
 
 #include "AndroidLog.h"
-#include "Internal.h"
+#include "Exceptions.h"
 
 namespace titanium {
+
+namespace {
+
+constexpr char kTag[] = "TiRuntime";
+
+}  // namespace
 
 void V8Util::fatalException(v8::Isolate* isolate, v8::TryCatch& tryCatch) {
   v8::HandleScope scope(isolate);
   if (!tryCatch.HasCaught()) {
-    __android_log_print(ANDROID_LOG_ERROR, host::internal::kTag,
+    __android_log_print(ANDROID_LOG_ERROR, kTag,
                         "Exception reported without an exception caught");
     return;
   }
   std::string text = host::internal::toUtf8(isolate, tryCatch.Exception());
   v8::Local<v8::Message> message = tryCatch.Message();
   if (message.IsEmpty()) {
-    __android_log_print(ANDROID_LOG_ERROR, host::internal::kTag, "Uncaught %s",
+    __android_log_print(ANDROID_LOG_ERROR, kTag, "Uncaught %s",
                         text.c_str());
     return;
   }
@@ -28,10 +36,10 @@ void V8Util::fatalException(v8::Isolate* isolate, v8::TryCatch& tryCatch) {
   const int line =
       message->GetLineNumber(isolate->GetCurrentContext()).FromMaybe(0);
   if (!resource->IsString() || resource.As<v8::String>()->Length() == 0 || line <= 0) {
-    __android_log_print(ANDROID_LOG_ERROR, host::internal::kTag, "Uncaught %s", text.c_str());
+    __android_log_print(ANDROID_LOG_ERROR, kTag, "Uncaught %s", text.c_str());
     return;
   }
-  __android_log_print(ANDROID_LOG_ERROR, host::internal::kTag, "Uncaught %s at %s:%d",
+  __android_log_print(ANDROID_LOG_ERROR, kTag, "Uncaught %s at %s:%d",
                       text.c_str(), host::internal::toUtf8(isolate, resource).c_str(), line);
 }
 

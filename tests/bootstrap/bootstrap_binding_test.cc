@@ -105,11 +105,11 @@ TEST_F(BootstrapBindingTest, DisposeReleasesEveryBindingAndAFreshBindStartsOver)
   EXPECT_EQ(java().modulesCreated(), 2);
   EXPECT_FALSE(VelmoraTitaniumDataCaptureCoreModule::moduleInstance.IsEmpty());
 
-  // The runtime forgot the bootstrap binding when it disposed it; bind it
-  // again so that the teardown disposes what the old getBinding bound.
-  v8::HandleScope scope(isolate());
-  v8::Local<v8::Object> exports;
-  ASSERT_TRUE(runtime().binding(kModuleId).ToLocal(&exports));
+  // What the old getBinding bound goes with the Runtime.
+  RestartRuntime();
+  EXPECT_TRUE(VelmoraTitaniumDataCaptureCoreModule::proxyTemplate.IsEmpty());
+  EXPECT_TRUE(VelmoraTitaniumDataCaptureCoreModule::moduleInstance.IsEmpty());
+  EXPECT_TRUE(TitaniumDataCaptureViewProxy::proxyTemplate.IsEmpty());
 }
 
 // Disposing with nothing bound through getBinding does nothing.

@@ -140,6 +140,17 @@ TEST_F(BindingsTest, TheRuntimeDisposesWhatItBoundWhenItEnds) {
                                                 "dispose test.looked.up", "dispose test.first"}));
 }
 
+// What a binding handed out may be used after a dispose and build again what
+// the dispose released: its disposer runs once more when the Runtime ends.
+TEST_F(BindingsTest, BindingsDisposedEarlierAreDisposedAgainWhenTheRuntimeEnds) {
+  RunJS("kroll.binding('test.first'); kroll.binding('test.second');");
+  runtime().disposeBindings();
+  RunJS("kroll.binding('test.second');");
+  gEvents.clear();
+  RestartRuntime();
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"dispose test.second", "dispose test.first"}));
+}
+
 TEST_F(BindingsTest, RequireModuleRunsTheBootstrapScript) {
   v8::HandleScope scope(isolate());
   SetGlobal("module", RequireModule(kModule));

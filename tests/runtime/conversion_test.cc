@@ -30,6 +30,11 @@ Units Repeat(const Units& pattern, size_t total) {
   return out;
 }
 
+Units WithUnitAt(Units units, size_t index, uint16_t unit) {
+  units[index] = unit;
+  return units;
+}
+
 std::vector<StringCase> StringCases() {
   return {
       {"empty", {}},
@@ -47,6 +52,14 @@ std::vector<StringCase> StringCases() {
       {"2049 ascii", Repeat({'a', 'b', 'c'}, 2049)},
       {"100 KB ascii", Repeat({'a', 'b', 'c', 'd', 'e', 'f', 'g'}, 100 * 1024)},
       {"100 KB mixed", Repeat({'a', 0xE9, 0xD83D, 0xDE00, 0x4E2D, 0xDC00, 0}, 100 * 1024)},
+      // Longer strings cross 2048 units at a time.
+      {"4096 latin1 with NUL", Repeat({'a', 0, 0xFF, 0x80}, 4096)},
+      {"4097 ascii", Repeat({'x', 'y'}, 4097)},
+      {"2049 BMP", Repeat({0x4E2D, 'a'}, 2049)},
+      {"latin1, BMP at 2047", WithUnitAt(Repeat({0xE9, 'a'}, 5000), 2047, 0x100)},
+      {"latin1, BMP at 2048", WithUnitAt(Repeat({0xE9, 'a'}, 5000), 2048, 0x100)},
+      {"latin1, BMP last", WithUnitAt(Repeat({0xE9, 'a', 0}, 6145), 6144, 0x20AC)},
+      {"pair across 2048", WithUnitAt(WithUnitAt(Repeat({'a'}, 4100), 2047, 0xD83D), 2048, 0xDE00)},
   };
 }
 
@@ -122,6 +135,34 @@ TEST_F(ConversionTest, StringsCrossExactlyBothWays) {
         TypeConverter::javaStringToJsString(isolate(), env(), static_cast<jstring>(made.get()));
     EXPECT_EQ(JsUnits(isolate(), back), c.units);
 
+    EXPECT_FALSE(env()->ExceptionCheck());
+  }
+}
+
+// Scripts make strings of pieces (cons) and parts (sliced), which V8 lays
+// flat when they are read.
+TEST_F(ConversionTest, StringsScriptsBuildCrossExactly) {
+  const char* const sources[] = {
+      "'ab\\0'.repeat(3000) + '\\xff'.repeat(10)",
+      "'\\xe9x'.repeat(5000).slice(1, 9001)",
+      "'a'.repeat(4000) + '\\u20ac' + 'b'.repeat(3000)",
+      "['\\ud83d', '\\ude00'].join('z'.repeat(2047))",
+  };
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    v8::HandleScope scope(isolate());
+    v8::Local<v8::Value> js = RunJS(source);
+    const Units units = JsUnits(isolate(), js);
+    ASSERT_GT(units.size(), 2048u);
+
+    jstring java = TypeConverter::jsValueToJavaString(isolate(), env(), js);
+    ASSERT_NE(java, nullptr);
+    LocalRef seen = CallStatic(env(), "com/velmora/ti/test/Probes", "units",
+                               "(Ljava/lang/String;)Ljava/lang/String;", java);
+    EXPECT_EQ(Utf8(env(), seen.get()), JavaDescription(units));
+    EXPECT_EQ(JsUnits(isolate(), TypeConverter::javaStringToJsString(isolate(), env(), java)),
+              units);
+    env()->DeleteLocalRef(java);
     EXPECT_FALSE(env()->ExceptionCheck());
   }
 }

@@ -7,7 +7,8 @@
 //          `console`), entered for the Runtime's lifetime on the calling
 //          JsThread, with JNIScope::current set to that thread's environment
 //          and V8's stack limit set from that thread's stack.
-//          Its destructor disposes every binding it bound, the runtime's own
+//          Its destructor disposes every binding it bound (once more those
+//          disposed earlier, see disposeBindings), the runtime's own
 //          templates and symbols, and the isolate.
 #pragma once
 
@@ -106,6 +107,14 @@ class TITANIUM_RUNTIME_API Runtime {
 
   // Calls the exported disposers of everything bound so far, in bind order,
   // and forgets it. Runs again harmlessly; the destructor calls it.
+  //
+  // What the bindings handed out stays usable afterwards: a getBinding
+  // function, a module object or a constructor may be called and build
+  // again what the disposers released. Nothing needs undoing for that: the
+  // destructor calls the disposer of every binding disposed here once more,
+  // before the isolate goes, so whatever was built since is released with
+  // it. A disposer must therefore release whatever its binding holds at the
+  // time, however it came to hold it, and may run more than once.
   void disposeBindings();
 
   // Runs the callbacks Java has queued for the JavaScript thread
@@ -121,9 +130,8 @@ class TITANIUM_RUNTIME_API Runtime {
   // is forgotten.
   bool takeUnhandledRejection(v8::Local<v8::Value>* reason, std::string* where);
 
-  struct State;
-
  private:
+  struct State;
   std::unique_ptr<State> state_;
 };
 

@@ -1,0 +1,116 @@
+// The `Titanium` binding and the runtime's own JavaScript.
+
+#include "Builtins.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Exceptions.h"
+
+namespace titanium {
+namespace host {
+namespace internal {
+
+namespace {
+
+void bindTitanium(v8::Local<v8::Object> exports, v8::Local<v8::Context> context) {
+  v8::Isolate* isolate = context->GetIsolate();
+  v8::Local<v8::Object> titanium = v8::Object::New(isolate);
+  static_cast<void>(titanium->Set(context, newText(isolate, "name"), newText(isolate, "Titanium")));
+  static_cast<void>(exports->Set(context, newText(isolate, "Titanium"), titanium));
+}
+
+bindings::BindEntry gTitaniumBinding = {"Titanium", &bindTitanium, nullptr};
+
+// kroll and console. The natives it is handed: binding(name),
+// writeOut(text), writeErr(text).
+constexpr char kRuntimeScript[] = R"JS(
+(function (global, nativeBinding, writeOut, writeErr) {
+  'use strict';
+  var nativeModules = {
+    bootstrap: {
+      lazyGet: function lazyGet(object, binding, name, namespace, getBinding) {
+        return getBinding(binding)[name];
+      }
+    },
+    invoker: {}
+  };
+  var kroll = {
+    binding: function binding(name) { return nativeBinding(String(name)); },
+    NativeModule: {
+      require: function require(id) {
+        if (Object.prototype.hasOwnProperty.call(nativeModules, id)) {
+          return nativeModules[id];
+        }
+        throw new Error('No such native module: ' + id);
+      }
+    }
+  };
+  function format(args) {
+    return Array.prototype.map.call(args, function (arg) { return String(arg); }).join(' ');
+  }
+  global.kroll = kroll;
+  global.console = {
+    log: function log() { writeOut(format(arguments)); },
+    info: function info() { writeOut(format(arguments)); },
+    warn: function warn() { writeErr(format(arguments)); },
+    error: function error() { writeErr(format(arguments)); }
+  };
+  return kroll;
+})
+)JS";
+
+void nativeBinding(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  auto* runtime = static_cast<Runtime*>(info.Data().As<v8::External>()->Value());
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::String::Utf8Value name(isolate, info[0]);
+  if (*name == nullptr) return;
+  // "a\0b" must not bind "a".
+  if (std::strlen(*name) != static_cast<size_t>(name.length())) {
+    throwError(isolate, "No such binding: a binding name has no NUL inside");
+    return;
+  }
+  v8::Local<v8::Object> exports;
+  if (runtime->binding(*name).ToLocal(&exports)) info.GetReturnValue().Set(exports);
+}
+
+void writeTo(const v8::FunctionCallbackInfo<v8::Value>& info, FILE* stream) {
+  v8::String::Utf8Value line(info.GetIsolate(), info[0]);
+  if (*line == nullptr) return;
+  std::fwrite(*line, 1, static_cast<size_t>(line.length()), stream);
+  std::fputc('\n', stream);
+  std::fflush(stream);
+}
+
+void writeOut(const v8::FunctionCallbackInfo<v8::Value>& info) { writeTo(info, stdout); }
+void writeErr(const v8::FunctionCallbackInfo<v8::Value>& info) { writeTo(info, stderr); }
+
+}  // namespace
+
+bindings::BindEntry* builtinBinding(const char* name) {
+  return std::strcmp(name, gTitaniumBinding.name) == 0 ? &gTitaniumBinding : nullptr;
+}
+
+v8::Local<v8::Object> runRuntimeScript(v8::Local<v8::Context> context, Runtime* runtime) {
+  v8::Isolate* isolate = context->GetIsolate();
+  v8::EscapableHandleScope scope(isolate);
+  v8::Local<v8::Function> factory = v8::Script::Compile(context, newText(isolate, kRuntimeScript))
+                                        .ToLocalChecked()
+                                        ->Run(context)
+                                        .ToLocalChecked()
+                                        .As<v8::Function>();
+  auto native = [&](v8::FunctionCallback callback) -> v8::Local<v8::Value> {
+    return v8::Function::New(context, callback, v8::External::New(isolate, runtime))
+        .ToLocalChecked();
+  };
+  v8::Local<v8::Value> args[] = {context->Global(), native(nativeBinding), native(writeOut),
+                                 native(writeErr)};
+  v8::Local<v8::Value> kroll =
+      factory->Call(context, v8::Undefined(isolate), 4, args).ToLocalChecked();
+  return scope.Escape(kroll.As<v8::Object>());
+}
+
+}  // namespace internal
+}  // namespace host
+}  // namespace titanium

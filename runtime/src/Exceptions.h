@@ -1,0 +1,30 @@
+// Java exceptions into JavaScript, the host's own errors, and JavaScript
+// values as text for messages.
+#pragma once
+
+#include <jni.h>
+#include <v8.h>
+
+#include <string>
+
+namespace titanium {
+namespace host {
+namespace internal {
+
+// A Java exception pending in `env` becomes a JavaScript exception; true when
+// there was one.
+bool translatePendingJavaException(v8::Isolate* isolate, JNIEnv* env);
+
+// Throws an Error with `message`: how the host's own failures (an unknown
+// binding, a module without a bootstrap script) reach JavaScript.
+void throwError(v8::Isolate* isolate, const std::string& message);
+
+// A string of a fixed UTF-8 text, taken as made.
+v8::Local<v8::String> newText(v8::Isolate* isolate, const char* text);
+
+// UTF-8 of a value for messages; "<unprintable>" when String(value) throws.
+std::string toUtf8(v8::Isolate* isolate, v8::Local<v8::Value> value);
+
+}  // namespace internal
+}  // namespace host
+}  // namespace titanium

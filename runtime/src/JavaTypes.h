@@ -1,0 +1,39 @@
+// The Java classes and members the runtime itself calls, looked up once per
+// JVM.
+#pragma once
+
+#include <jni.h>
+
+#include <string>
+
+namespace titanium {
+namespace host {
+namespace internal {
+
+struct JavaTypes {
+  jclass object, string, boolean, number, doubleClass, objectArray, map,
+      hashMap, throwable, illegalState, krollProxy, krollException,
+      v8Function, helpers, system;
+  jmethodID objectToString, classGetName;
+  jmethodID stringFromLatin1;  // String(byte[] bytes, int hibyte)
+  jmethodID booleanValueOf, booleanValue;
+  jmethodID doubleValueOf, numberDoubleValue;
+  jmethodID hashMapInit, mapPut;
+  jmethodID getIndexedProperty, setIndexedProperty, onPropertyChanged;
+  jmethodID v8FunctionInit, krollExceptionInit;
+  jfieldID v8FunctionPointer;
+  jmethodID helpersStackTrace, helpersMapEntries;
+  jmethodID identityHashCode;
+};
+
+// False with the reason when the runtime jar is not on the class path.
+bool initJavaTypes(JNIEnv* env, std::string* error);
+// Drops the class references (and every class findClass cached).
+void releaseJavaTypes(JNIEnv* env);
+// The same once the JVM is gone, and its references with it.
+void forgetJavaTypes();
+const JavaTypes& javaTypes();
+
+}  // namespace internal
+}  // namespace host
+}  // namespace titanium

@@ -1,0 +1,85 @@
+// Unhandled promise rejections, with where each was rejected.
+
+#include "PromiseRejections.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "Exceptions.h"
+#include "RuntimeState.h"
+
+namespace titanium {
+namespace host {
+namespace internal {
+
+namespace {
+
+// The isolate's data slot that leads V8's callback to the rejections.
+constexpr std::uint32_t kRejectionsSlot = 0;
+
+// "file:line" of `message`, or "" when V8 knows no script position (a throw
+// from a built-in function called straight from native code).
+std::string position(v8::Isolate* isolate, v8::Local<v8::Message> message) {
+  if (message.IsEmpty()) return std::string();
+  v8::Local<v8::Value> resource = message->GetScriptResourceName();
+  const int line = message->GetLineNumber(isolate->GetCurrentContext()).FromMaybe(0);
+  if (!resource->IsString() || resource.As<v8::String>()->Length() == 0 || line <= 0) {
+    return std::string();
+  }
+  return toUtf8(isolate, resource) + ":" + std::to_string(line);
+}
+
+}  // namespace
+
+void PromiseRejections::watch(v8::Isolate* isolate) {
+  isolate->SetData(kRejectionsSlot, this);
+  isolate->SetPromiseRejectCallback(onReject);
+}
+
+void PromiseRejections::onReject(v8::PromiseRejectMessage message) {
+  v8::Local<v8::Promise> promise = message.GetPromise();
+  v8::Isolate* isolate = promise->GetIsolate();
+  auto* self = static_cast<PromiseRejections*>(isolate->GetData(kRejectionsSlot));
+  if (self == nullptr) return;
+  std::vector<Rejection>& rejections = self->rejections_;
+  switch (message.GetEvent()) {
+    case v8::kPromiseRejectWithNoHandler: {
+      v8::HandleScope scope(isolate);
+      v8::Local<v8::Value> reason = message.GetValue();
+      if (reason.IsEmpty()) reason = v8::Undefined(isolate);
+      // Where an Error was made, or else where the promise was rejected.
+      std::string where = position(isolate, v8::Exception::CreateMessage(isolate, reason));
+      rejections.push_back(Rejection{v8::Global<v8::Promise>(isolate, promise),
+                                     v8::Global<v8::Value>(isolate, reason), std::move(where)});
+      break;
+    }
+    case v8::kPromiseHandlerAddedAfterReject:
+      rejections.erase(std::remove_if(rejections.begin(), rejections.end(),
+                                      [&](const Rejection& rejection) {
+                                        return rejection.promise == promise;
+                                      }),
+                       rejections.end());
+      break;
+    default:  // resolved or rejected again after it settled: nothing new
+      break;
+  }
+}
+
+bool PromiseRejections::take(v8::Isolate* isolate, v8::Local<v8::Value>* reason,
+                             std::string* where) {
+  if (rejections_.empty()) return false;
+  *reason = rejections_.front().reason.Get(isolate);
+  *where = rejections_.front().where;
+  rejections_.erase(rejections_.begin());
+  return true;
+}
+
+}  // namespace internal
+
+bool Runtime::takeUnhandledRejection(v8::Local<v8::Value>* reason, std::string* where) {
+  return state_->rejections.take(state_->isolate, reason, where);
+}
+
+}  // namespace host
+}  // namespace titanium

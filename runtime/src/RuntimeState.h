@@ -1,0 +1,45 @@
+// What a Runtime holds, shared by the files that implement its jobs.
+#pragma once
+
+#include <jni.h>
+#include <v8.h>
+
+#include <memory>
+#include <optional>
+
+#include "PromiseRejections.h"
+#include "RuntimeBindings.h"
+#include "titanium/JNIUtil.h"
+#include "titanium/host/Runtime.h"
+
+namespace titanium {
+namespace host {
+
+struct Runtime::State {
+  // Entered for the Runtime's whole life; members so that they close in
+  // reverse order when the Runtime goes.
+  struct Scopes {
+    explicit Scopes(v8::Isolate* isolate)
+        : isolateScope(isolate),
+          handleScope(isolate),
+          context(v8::Context::New(isolate)),
+          contextScope(context) {}
+    v8::Isolate::Scope isolateScope;
+    v8::HandleScope handleScope;
+    v8::Local<v8::Context> context;
+    v8::Context::Scope contextScope;
+  };
+
+  std::unique_ptr<v8::ArrayBuffer::Allocator> allocator;
+  v8::Isolate* isolate = nullptr;
+  JNIEnv* env = nullptr;
+  std::optional<JNIScope> jniScope;
+  std::optional<Scopes> scopes;
+  v8::Global<v8::Context> context;
+  v8::Global<v8::Object> kroll;
+  internal::RuntimeBindings bindings;
+  internal::PromiseRejections rejections;
+};
+
+}  // namespace host
+}  // namespace titanium
