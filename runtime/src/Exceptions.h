@@ -18,6 +18,8 @@ bool translatePendingJavaException(v8::Isolate* isolate, JNIEnv* env);
 // Throws an Error with `message`: how the host's own failures (an unknown
 // binding, a module without a bootstrap script) reach JavaScript.
 void throwError(v8::Isolate* isolate, const std::string& message);
+// A RangeError with `message`: a value the conversions cannot carry across.
+void throwRangeError(v8::Isolate* isolate, const char* message);
 
 // A string of a fixed UTF-8 text, taken as made.
 v8::Local<v8::String> newText(v8::Isolate* isolate, const char* text);

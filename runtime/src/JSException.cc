@@ -114,6 +114,10 @@ void throwError(v8::Isolate* isolate, const std::string& message) {
   isolate->ThrowException(v8::Exception::Error(newText(isolate, message.c_str())));
 }
 
+void throwRangeError(v8::Isolate* isolate, const char* message) {
+  isolate->ThrowException(v8::Exception::RangeError(newText(isolate, message)));
+}
+
 v8::Local<v8::String> newText(v8::Isolate* isolate, const char* text) {
   return v8::String::NewFromUtf8(isolate, text).ToLocalChecked();
 }

@@ -29,13 +29,17 @@ namespace {
 // crosses a stack buffer of this many units at a time where it can.
 constexpr int kStackUnits = 2048;
 
-void throwRangeError(v8::Isolate* isolate, const char* message) {
-  isolate->ThrowException(v8::Exception::RangeError(
-      v8::String::NewFromUtf8(isolate, message).ToLocalChecked()));
-}
-
 void throwOutOfMemory(v8::Isolate* isolate) {
   throwRangeError(isolate, "Out of memory converting a string between JavaScript and Java");
+}
+
+// A buffer of `length` elements on the heap, or null with the RangeError
+// thrown when there is no memory for it.
+template <typename T>
+std::unique_ptr<T[]> heapBuffer(v8::Isolate* isolate, int length) {
+  std::unique_ptr<T[]> buffer(new (std::nothrow) T[static_cast<size_t>(length)]);
+  if (buffer == nullptr) throwOutOfMemory(isolate);
+  return buffer;
 }
 
 // JNI's string and array makers answer null, with OutOfMemoryError pending,
@@ -97,11 +101,8 @@ jstring twoByteToJava(v8::Isolate* isolate, JNIEnv* env, v8::Local<v8::String> s
   std::unique_ptr<jchar[]> heap;
   jchar* units = stack;
   if (length > kStackUnits) {
-    heap.reset(new (std::nothrow) jchar[static_cast<size_t>(length)]);
-    if (heap == nullptr) {
-      throwOutOfMemory(isolate);
-      return nullptr;
-    }
+    heap = heapBuffer<jchar>(isolate, length);
+    if (heap == nullptr) return nullptr;
     units = heap.get();
   }
   string->Write(isolate, reinterpret_cast<std::uint16_t*>(units), 0, length,
@@ -160,11 +161,8 @@ v8::Local<v8::Value> longToJs(v8::Isolate* isolate, JNIEnv* env, jstring string,
       break;
     }
     if (bytes == nullptr) {
-      bytes.reset(new (std::nothrow) std::uint8_t[static_cast<size_t>(length)]);
-      if (bytes == nullptr) {
-        throwOutOfMemory(isolate);
-        return v8::Local<v8::Value>();
-      }
+      bytes = heapBuffer<std::uint8_t>(isolate, length);
+      if (bytes == nullptr) return v8::Local<v8::Value>();
     }
     narrow(units, count, bytes.get() + start);
   }
@@ -173,11 +171,8 @@ v8::Local<v8::Value> longToJs(v8::Isolate* isolate, JNIEnv* env, jstring string,
                                                             v8::NewStringType::kNormal, length));
   }
   bytes.reset();
-  std::unique_ptr<jchar[]> all(new (std::nothrow) jchar[static_cast<size_t>(length)]);
-  if (all == nullptr) {
-    throwOutOfMemory(isolate);
-    return v8::Local<v8::Value>();
-  }
+  std::unique_ptr<jchar[]> all = heapBuffer<jchar>(isolate, length);
+  if (all == nullptr) return v8::Local<v8::Value>();
   env->GetStringRegion(string, 0, length, all.get());
   return madeJsString(isolate, v8::String::NewFromTwoByte(
                                    isolate, reinterpret_cast<const std::uint16_t*>(all.get()),

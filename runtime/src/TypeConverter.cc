@@ -19,13 +19,8 @@ namespace internal = host::internal;
 
 namespace {
 
-void throwRangeError(v8::Isolate* isolate, const char* message) {
-  isolate->ThrowException(v8::Exception::RangeError(
-      v8::String::NewFromUtf8(isolate, message).ToLocalChecked()));
-}
-
 void throwTooDeep(v8::Isolate* isolate) {
-  throwRangeError(isolate, "Value nested too deeply to convert between JavaScript and Java");
+  internal::throwRangeError(isolate, "Value nested too deeply to convert between JavaScript and Java");
 }
 
 // Every container converts inside its own local frame, so nesting never
@@ -47,7 +42,7 @@ bool arrayToJava(v8::Isolate* isolate, v8::Local<v8::Context> context, JNIEnv* e
                  jobject* out, int* height) {
   const uint32_t length = array->Length();
   if (length > static_cast<uint32_t>(std::numeric_limits<jsize>::max())) {
-    throwRangeError(isolate, "Array too long for Java");
+    internal::throwRangeError(isolate, "Array too long for Java");
     return false;
   }
   if (env->PushLocalFrame(kFrameCapacity) < 0) {
