@@ -24,10 +24,9 @@ class RebindTest : public ModuleDoubleTest {
   // the module and a view through the fresh getBinding.
   void Cycle() {
     runtime().disposeBindings();
+    BindModuleId("binding");
+    if (HasFatalFailure()) return;
     v8::HandleScope scope(isolate());
-    v8::Local<v8::Object> exports;
-    ASSERT_TRUE(runtime().binding(kModuleId).ToLocal(&exports));
-    SetGlobal("binding", exports);
     ASSERT_EQ(Str(RunJS("var m = binding.getBinding(moduleName).VelmoraTitaniumDataCaptureCore;"
                         "var V = binding.getBinding(viewName).TitaniumDataCaptureView;"
                         "var v = new V(); v[0] = m.defaults();"

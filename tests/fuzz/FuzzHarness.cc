@@ -23,14 +23,13 @@ namespace {
 using testing::Gives;
 using testing::kBootstrapTag;
 using testing::kMembers;
+using testing::kModuleId;
 using testing::kModuleJavaClass;
 using testing::kModuleTag;
 using testing::kViewJavaClass;
 using testing::LogCapture;
 using testing::LogLine;
 using testing::Member;
-
-constexpr char kModuleId[] = "com.velmora.ti.datacapture.core";
 
 // Everything a statement may name. Values are fetched by index into pools,
 // so the generated text stays short; own properties of arrays and of the

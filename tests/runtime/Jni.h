@@ -83,6 +83,16 @@ void CallStaticVoid(JNIEnv* env, const char* className, const char* name,
   }
 }
 
+// Probes.fail(message): the Java exception it throws is left pending, for
+// the runtime to translate.
+inline void ThrowInJava(JNIEnv* env, const char* message) {
+  jclass probes = JNIUtil::findClass("com/velmora/ti/test/Probes");
+  jstring text = env->NewStringUTF(message);
+  env->CallStaticVoidMethod(probes, env->GetStaticMethodID(probes, "fail", "(Ljava/lang/String;)V"),
+                            text);
+  env->DeleteLocalRef(text);
+}
+
 // Text of a Java string that the test itself decodes (UTF-16 -> UTF-8, lone
 // surrogates as U+FFFD), so that no runtime conversion is involved.
 inline std::string Utf8(JNIEnv* env, jobject object) {

@@ -94,6 +94,13 @@ class ConversionTest : public RuntimeTest {
         .ToLocalChecked();
   }
 
+  // Probes.sample(kind): a Java value of the kind named.
+  LocalRef JavaSample(const char* kind) {
+    LocalRef name = Own(env(), env()->NewStringUTF(kind));
+    return CallStatic(env(), "com/velmora/ti/test/Probes", "sample",
+                      "(Ljava/lang/String;)Ljava/lang/Object;", name.get());
+  }
+
   LocalRef JavaStringFromUnits(const Units& units) {
     LocalRef array = Own(env(), env()->NewIntArray(static_cast<jsize>(units.size())));
     std::vector<jint> ints(units.begin(), units.end());
@@ -328,9 +335,7 @@ TEST_F(ConversionTest, JavaValuesReachJsAsTheirJsKinds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     v8::HandleScope scope(isolate());
-    LocalRef kind = Own(env(), env()->NewStringUTF(c.kind));
-    LocalRef sample = CallStatic(env(), "com/velmora/ti/test/Probes", "sample",
-                                 "(Ljava/lang/String;)Ljava/lang/Object;", kind.get());
+    LocalRef sample = JavaSample(c.kind);
     SetGlobal("value", TypeConverter::javaObjectToJsValue(isolate(), env(), sample.get()));
     EXPECT_EQ(Str(RunJS("JSON.stringify(value)")), c.json);
   }
@@ -369,9 +374,7 @@ TEST_F(ConversionTest, SharedJavaObjectsReachJsOnceEach) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     v8::HandleScope scope(isolate());
-    LocalRef kind = Own(env(), env()->NewStringUTF(c.kind));
-    LocalRef sample = CallStatic(env(), "com/velmora/ti/test/Probes", "sample",
-                                 "(Ljava/lang/String;)Ljava/lang/Object;", kind.get());
+    LocalRef sample = JavaSample(c.kind);
     SetGlobal("value", TypeConverter::javaObjectToJsValue(isolate(), env(), sample.get()));
     EXPECT_EQ(Str(RunJS(c.check)), c.result);
   }
@@ -390,9 +393,7 @@ TEST_F(ConversionTest, FailingJavaValuesThrowInJs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     v8::HandleScope scope(isolate());
-    LocalRef kind = Own(env(), env()->NewStringUTF(c.kind));
-    LocalRef sample = CallStatic(env(), "com/velmora/ti/test/Probes", "sample",
-                                 "(Ljava/lang/String;)Ljava/lang/Object;", kind.get());
+    LocalRef sample = JavaSample(c.kind);
     v8::TryCatch tryCatch(isolate());
     EXPECT_TRUE(TypeConverter::javaObjectToJsValue(isolate(), env(), sample.get()).IsEmpty());
     EXPECT_EQ(Str(tryCatch.Exception()), c.thrown);

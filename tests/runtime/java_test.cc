@@ -64,12 +64,7 @@ TEST_F(JavaTest, NothingPendingGivesAnUnknownJavaException) {
 // A function for scripts that calls Java, which throws, and translates the
 // exception the way every caller of Java does.
 void FailInJava(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  JNIEnv* env = JNIUtil::getJNIEnv();
-  jclass probes = JNIUtil::findClass(kProbes);
-  jstring message = env->NewStringUTF("thrown again");
-  env->CallStaticVoidMethod(probes, env->GetStaticMethodID(probes, "fail", "(Ljava/lang/String;)V"),
-                            message);
-  env->DeleteLocalRef(message);
+  ThrowInJava(JNIUtil::getJNIEnv(), "thrown again");
   JSException::fromJavaException(info.GetIsolate(), nullptr);
 }
 

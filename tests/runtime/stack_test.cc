@@ -24,12 +24,7 @@ void LogAndCallJava(const v8::FunctionCallbackInfo<v8::Value>& info) {
   char line[256];
   std::snprintf(line, sizeof line, "%s %d %f", "refused at depth", info.Length(), 1.5);
   __android_log_print(ANDROID_LOG_ERROR, "StackTest", "%s", line);
-  JNIEnv* env = JNIUtil::getJNIEnv();
-  jclass probes = JNIUtil::findClass("com/velmora/ti/test/Probes");
-  jstring message = env->NewStringUTF("refused");
-  env->CallStaticVoidMethod(probes, env->GetStaticMethodID(probes, "fail", "(Ljava/lang/String;)V"),
-                            message);
-  env->DeleteLocalRef(message);
+  ThrowInJava(JNIUtil::getJNIEnv(), "refused");
   JSException::fromJavaException(info.GetIsolate(), nullptr);
 }
 

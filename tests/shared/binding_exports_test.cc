@@ -24,10 +24,9 @@ TEST_F(BindingExportsTest, EveryBindFunctionDefinesItsExportsOnTheExportsObject)
   // Bound anew, all three: the bootstrap binding by the runtime, the class
   // bindings through its fresh getBinding.
   runtime().disposeBindings();
+  BindModuleId("fresh");
+  if (HasFatalFailure()) return;
   v8::HandleScope scope(isolate());
-  v8::Local<v8::Object> exports;
-  ASSERT_TRUE(runtime().binding(kModuleId).ToLocal(&exports));
-  SetGlobal("fresh", exports);
   EXPECT_EQ(Str(RunJS("function own(object, key) {"
                       "  var d = Object.getOwnPropertyDescriptor(object, key);"
                       "  return d === undefined ? key + ' missing'"

@@ -227,10 +227,9 @@ TEST_F(SoakTest, AThousandDisposesAndRebindsKeepMemoryAndReferencesFlat) {
   // path included.
   auto rebind = [&] {
     runtime().disposeBindings();
+    BindModuleId("binding");
+    if (HasFatalFailure()) return;
     v8::HandleScope scope(isolate());
-    v8::Local<v8::Object> exports;
-    ASSERT_TRUE(runtime().binding(kModuleId).ToLocal(&exports));
-    SetGlobal("binding", exports);
     ASSERT_EQ(Str(RunJS(std::string("var m = binding.getBinding('") + kModuleBindingName +
                         "').VelmoraTitaniumDataCaptureCore;"
                         "var V = binding.getBinding('" + kViewBindingName +

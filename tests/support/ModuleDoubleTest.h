@@ -19,10 +19,9 @@ class ModuleDoubleTest : public ModuleTest {
   void SetUp() override {
     ModuleTest::SetUp();
     if (HasFatalFailure()) return;
+    BindModuleId("binding");
+    if (HasFatalFailure()) return;
     v8::HandleScope scope(isolate());
-    v8::Local<v8::Object> exports;
-    ASSERT_TRUE(runtime().binding(kModuleId).ToLocal(&exports));
-    SetGlobal("binding", exports);
     SetGlobal("constructorKey", v8::Local<v8::String>::New(isolate(), Proxy::constructorSymbol));
     SetGlobal("inheritKey", v8::Local<v8::String>::New(isolate(), Proxy::inheritSymbol));
     RunJS(std::string("var moduleName = '") + kModuleBindingName + "';" +

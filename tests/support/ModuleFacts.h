@@ -11,6 +11,10 @@
 namespace titanium {
 namespace testing {
 
+// The module id, under which the bootstrap binding is bound, and the name
+// under which the module class binding publishes the module object.
+inline constexpr char kModuleId[] = "com.velmora.ti.datacapture.core";
+inline constexpr char kModuleClassName[] = "VelmoraTitaniumDataCaptureCore";
 inline constexpr char kModuleBindingName[] =
     "com.velmora.ti.datacapture.core.VelmoraTitaniumDataCaptureCoreModule";
 inline constexpr char kViewBindingName[] =
@@ -21,7 +25,7 @@ inline constexpr char kViewJavaClass[] =
     "com/velmora/ti/datacapture/core/ui/TitaniumDataCaptureViewProxy";
 // getBinding and the bootstrap log under the module id, the members and the
 // class templates under the module class's name.
-inline constexpr char kBootstrapTag[] = "com.velmora.ti.datacapture.core";
+inline constexpr const char* kBootstrapTag = kModuleId;
 inline constexpr char kModuleTag[] = "VelmoraTitaniumDataCaptureCoreModule";
 
 // What a member takes from JavaScript.

@@ -122,5 +122,12 @@ void ModuleTest::SetUp() {
   SetGlobal("module", RequireModule(kModuleId));
 }
 
+void ModuleTest::BindModuleId(const char* name) {
+  v8::HandleScope scope(isolate());
+  v8::Local<v8::Object> exports;
+  ASSERT_TRUE(runtime().binding(kModuleId).ToLocal(&exports));
+  SetGlobal(name, exports);
+}
+
 }  // namespace testing
 }  // namespace titanium

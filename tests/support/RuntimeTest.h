@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "LogCapture.h"
+#include "ModuleFacts.h"
 #include "titanium/host/Runtime.h"
 
 namespace titanium {
@@ -84,8 +85,11 @@ class RuntimeTest : public ::testing::Test {
 
 class ModuleTest : public RuntimeTest {
  protected:
-  static constexpr char kModuleId[] = "com.velmora.ti.datacapture.core";
   void SetUp() override;
+
+  // Binds the module id as the runtime does (anew after a dispose) and makes
+  // the bootstrap binding's exports the global `name`.
+  void BindModuleId(const char* name);
 };
 
 }  // namespace testing
