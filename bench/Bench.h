@@ -39,6 +39,10 @@ v8::Local<v8::String> v8String(const char* text);
 v8::Local<v8::String> v8String(const std::u16string& text);
 std::string describeException(v8::TryCatch& tryCatch);
 
+// What `getBinding(name)` of the bootstrap exports answers, when it is an
+// object; empty otherwise.
+v8::MaybeLocal<v8::Object> getBinding(v8::Local<v8::Object> bootstrap, v8::Local<v8::String> name);
+
 // --- interleaved pairs ------------------------------------------------------------
 //
 // The machine's speed drifts by tens of percent over seconds (a shared

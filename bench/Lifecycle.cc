@@ -11,8 +11,8 @@ namespace bench {
 namespace {
 
 using titanium::testing::kModuleBindingName;
-
-constexpr char kModuleId[] = "com.velmora.ti.datacapture.core";
+using titanium::testing::kModuleClassName;
+using titanium::testing::kModuleId;
 
 // What one side of a lifecycle pair does once; false on a wrong result.
 using Operation = std::function<bool()>;
@@ -60,57 +60,27 @@ std::map<std::string, double> leftBehind(const Operation& bridge, const Operatio
 bool rebind() {
   v8::Isolate* isolate = world.isolate;
   v8::HandleScope scope(isolate);
-  v8::Local<v8::Context> context = isolate->GetCurrentContext();
   v8::TryCatch tryCatch(isolate);
   world.runtime->disposeBindings();
   v8::Local<v8::Object> bootstrap;
-  v8::Local<v8::Value> getBinding;
-  v8::Local<v8::Value> name = v8String(kModuleBindingName);
-  v8::Local<v8::Value> exports;
+  v8::Local<v8::Object> exports;
   v8::Local<v8::Value> module;
   return world.runtime->binding(kModuleId).ToLocal(&bootstrap) &&
-         bootstrap->Get(context, v8String("getBinding")).ToLocal(&getBinding) &&
-         getBinding->IsFunction() &&
-         getBinding.As<v8::Function>()->Call(context, bootstrap, 1, &name).ToLocal(&exports) &&
-         exports->IsObject() &&
-         exports.As<v8::Object>()
-             ->Get(context, v8String("VelmoraTitaniumDataCaptureCore"))
+         getBinding(bootstrap, v8String(kModuleBindingName)).ToLocal(&exports) &&
+         exports->Get(isolate->GetCurrentContext(), v8String(kModuleClassName))
              .ToLocal(&module) &&
          module->IsObject();
 }
+
+// inherit from JavaScript, and its floor.
+constexpr char kInherit[] = "m.constructor.inherit(function Sub() {})";
+constexpr char kFloorInherit[] = "m.constructor.floor_inherit(function Sub() {})";
 
 // Its floor: the runtime's module template built anew and a template of the
 // module class's shape derived from it, with one instance.
 bool floorRebind() {
   v8::HandleScope scope(world.isolate);
   return !floorBindModule(world.isolate, world.isolate->GetCurrentContext(), true).IsEmpty();
-}
-
-// One inherit call and its floor, from JavaScript: the derived constructor
-// is dropped at once.
-Operation inheritCall(const char* call) {
-  v8::Isolate* isolate = world.isolate;
-  v8::HandleScope scope(isolate);
-  v8::Local<v8::Value> function;
-  if (!world.runtime
-           ->run(std::string("(function (m) { return typeof ") + call +
-                     " === 'function'; })",
-                 "ti-bench inherit")
-           .ToLocal(&function) ||
-      !function->IsFunction()) {
-    fail(std::string("the loop of ") + call + " does not compile");
-    return [] { return false; };
-  }
-  auto loop = std::make_shared<v8::Global<v8::Function>>(isolate, function.As<v8::Function>());
-  return [loop] {
-    v8::Isolate* isolate = world.isolate;
-    v8::HandleScope scope(isolate);
-    v8::Local<v8::Context> context = isolate->GetCurrentContext();
-    v8::Local<v8::Value> module = world.module.Get(isolate);
-    v8::Local<v8::Value> answer;
-    return loop->Get(isolate)->Call(context, v8::Undefined(isolate), 1, &module).ToLocal(&answer) &&
-           answer->IsTrue();
-  };
 }
 
 }  // namespace
@@ -122,9 +92,7 @@ void registerLifecycle() {
   {
     v8::HandleScope scope(world.isolate);
     const int calls = 50;
-    Pair* pair = addLoopPair("inherit(function Sub)",
-                             "m.constructor.inherit(function Sub() {})",
-                             "m.constructor.floor_inherit(function Sub() {})", Fold::kFunction,
+    Pair* pair = addLoopPair("inherit(function Sub)", kInherit, kFloorInherit, Fold::kFunction,
                              v8::Undefined(world.isolate), world.callback.Get(world.isolate),
                              calls);
     pair->bytes = true;
@@ -132,8 +100,14 @@ void registerLifecycle() {
     pair->registered->Iterations(smoke ? 3 : 200);
   }
   {
-    const Operation bridge = inheritCall("m.constructor.inherit(function Sub() {})");
-    const Operation floor = inheritCall("m.constructor.floor_inherit(function Sub() {})");
+    // One call a block, the derived constructor dropped at once.
+    v8::HandleScope scope(world.isolate);
+    v8::Local<v8::Value> none = v8::Undefined(world.isolate);
+    v8::Local<v8::Value> function = world.callback.Get(world.isolate);
+    const Operation bridge = makeLoop("inherit memory bridge", kInherit, Fold::kFunction, none,
+                                      function, 1);
+    const Operation floor = makeLoop("inherit memory floor", kFloorInherit, Fold::kFunction,
+                                     none, function, 1);
     const int count = smoke ? 200 : 20000;
     addFigures("inherit: memory left per call", [=] { return leftBehind(bridge, floor, count); });
   }

@@ -21,6 +21,7 @@ namespace {
 // Initial-exec TLS of the executable: reading it never allocates, which a
 // counter living inside malloc requires.
 __attribute__((tls_model("initial-exec"))) thread_local bool counting = false;
+__attribute__((tls_model("initial-exec"))) thread_local bool countingBeforePause = false;
 __attribute__((tls_model("initial-exec"))) thread_local std::uint64_t calls = 0;
 __attribute__((tls_model("initial-exec"))) thread_local std::uint64_t bytes = 0;
 
@@ -46,9 +47,12 @@ AllocationCount MallocCounter::stop() {
   return AllocationCount{calls, bytes};
 }
 
-void MallocCounter::pause() { counting = false; }
+void MallocCounter::pause() {
+  countingBeforePause = counting;
+  counting = false;
+}
 
-void MallocCounter::resume() { counting = true; }
+void MallocCounter::resume() { counting = countingBeforePause; }
 
 }  // namespace bench
 

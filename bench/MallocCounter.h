@@ -18,7 +18,8 @@ class MallocCounter {
  public:
   static void start();
   static AllocationCount stop();
-  // Leave out what runs in between, e.g. the event loop's housekeeping.
+  // Leave out what runs in between, e.g. the event loop's housekeeping;
+  // resume() counts again only if pause() stopped a count.
   static void pause();
   static void resume();
 };

@@ -139,6 +139,23 @@ std::string describeException(v8::TryCatch& tryCatch) {
   return *text != nullptr ? *text : "(unprintable exception)";
 }
 
+v8::MaybeLocal<v8::Object> getBinding(v8::Local<v8::Object> bootstrap,
+                                      v8::Local<v8::String> name) {
+  v8::Isolate* isolate = world.isolate;
+  v8::EscapableHandleScope scope(isolate);
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  v8::Local<v8::Value> function;
+  v8::Local<v8::Value> argument = name;
+  v8::Local<v8::Value> exports;
+  if (!bootstrap->Get(context, v8String("getBinding")).ToLocal(&function) ||
+      !function->IsFunction() ||
+      !function.As<v8::Function>()->Call(context, bootstrap, 1, &argument).ToLocal(&exports) ||
+      !exports->IsObject()) {
+    return v8::MaybeLocal<v8::Object>();
+  }
+  return scope.Escape(exports.As<v8::Object>());
+}
+
 double median(std::vector<double> values) {
   if (values.empty()) return NAN;
   std::sort(values.begin(), values.end());

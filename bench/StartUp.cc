@@ -23,11 +23,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using titanium::testing::kMembers;
+using titanium::testing::kModuleId;
 using titanium::testing::kModuleBindingName;
 using titanium::testing::Member;
 using titanium::testing::Takes;
 
-constexpr char kModuleId[] = "com.velmora.ti.datacapture.core";
 constexpr char kJson64[] =
     "{\"point\":{\"x\":1234.250,\"y\":456.750},\"frame\":{\"w\":1920,\"h\":1080}}";
 static_assert(sizeof kJson64 - 1 == 64, "the short text is 64 bytes");
@@ -304,19 +304,13 @@ bool startUp(bool checkJni, int index, Sample* sample) {
   // What the pairs use, set up untimed.
   v8::Local<v8::String> bindingName = v8String(kModuleBindingName);
   world.bindingName.Reset(isolate, bindingName);
-  v8::Local<v8::Value> getBinding;
-  v8::Local<v8::Value> exports;
-  v8::Local<v8::Value> nameArgument = bindingName;
-  if (!bootstrap->Get(context, v8String("getBinding")).ToLocal(&getBinding) ||
-      !getBinding->IsFunction() ||
-      !getBinding.As<v8::Function>()->Call(context, bootstrap, 1, &nameArgument)
-           .ToLocal(&exports) ||
-      !exports->IsObject()) {
+  v8::Local<v8::Object> exports;
+  if (!getBinding(bootstrap, bindingName).ToLocal(&exports)) {
     std::fprintf(stderr, "ti-bench: getBinding of the module class failed: %s\n",
                  describeException(tryCatch).c_str());
     return false;
   }
-  world.bindingExports.Reset(isolate, exports.As<v8::Object>());
+  world.bindingExports.Reset(isolate, exports);
   world.json64.Reset(isolate, v8String(kJson64));
   world.json1k.Reset(isolate, v8String(makeJson1k()));
   v8::Local<v8::Value> callback;
@@ -326,7 +320,7 @@ bool startUp(bool checkJni, int index, Sample* sample) {
   }
   world.callback.Reset(isolate, callback.As<v8::Function>());
   if (!installFloors(isolate, context, module.As<v8::Object>(), bootstrap, bindingName,
-                     exports.As<v8::Object>()) ||
+                     exports) ||
       !installInheritFloor(isolate, context, module.As<v8::Object>())) {
     std::fprintf(stderr, "ti-bench: the floors cannot be installed\n");
     return false;
