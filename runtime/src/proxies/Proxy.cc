@@ -8,10 +8,10 @@
 #include <limits>
 #include <vector>
 
-#include "Counters.h"
-#include "Exceptions.h"
-#include "JavaTypes.h"
-#include "Proxies.h"
+#include "lifetime/Counters.h"
+#include "jni/Exceptions.h"
+#include "jni/JavaTypes.h"
+#include "proxies/Proxies.h"
 #include "titanium/JNIUtil.h"
 #include "titanium/JSException.h"
 #include "titanium/TypeConverter.h"

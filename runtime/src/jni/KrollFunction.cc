@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "Conversions.h"
-#include "Counters.h"
-#include "Exceptions.h"
-#include "JavaTypes.h"
-#include "KrollFunctions.h"
-#include "LiveRuntime.h"
+#include "conversions/Conversions.h"
+#include "lifetime/Counters.h"
+#include "jni/Exceptions.h"
+#include "jni/JavaTypes.h"
+#include "jni/KrollFunctions.h"
+#include "lifetime/LiveRuntime.h"
 #include "titanium/JSException.h"
 #include "titanium/TypeConverter.h"
 #include "titanium/V8Util.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "BindingRegistry.h"
+#include "proxies/BindingRegistry.h"
 
 namespace titanium {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "Exceptions.h"
-#include "JavaTypes.h"
+#include "jni/Exceptions.h"
+#include "jni/JavaTypes.h"
 #include "titanium/JNIUtil.h"
 #include "titanium/TypeConverter.h"
 

@@ -26,7 +26,7 @@
 #include <functional>
 #include <string>
 
-#include "StackLimit.h"
+#include "process/StackLimit.h"
 #include "titanium/host/Runtime.h"
 
 namespace titanium {

@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Builtins.h"
-#include "Exceptions.h"
-#include "KrollFunctions.h"
-#include "LiveRuntime.h"
-#include "Proxies.h"
-#include "RuntimeState.h"
-#include "StackLimit.h"
+#include "lifetime/Builtins.h"
+#include "jni/Exceptions.h"
+#include "jni/KrollFunctions.h"
+#include "lifetime/LiveRuntime.h"
+#include "proxies/Proxies.h"
+#include "lifetime/RuntimeState.h"
+#include "process/StackLimit.h"
 #include "titanium/Proxy.h"
 
 namespace titanium {

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <limits>
 
-#include "Conversions.h"
-#include "Counters.h"
-#include "Exceptions.h"
-#include "JavaTypes.h"
-#include "KrollFunctions.h"
+#include "conversions/Conversions.h"
+#include "lifetime/Counters.h"
+#include "jni/Exceptions.h"
+#include "jni/JavaTypes.h"
+#include "jni/KrollFunctions.h"
 #include "titanium/JSException.h"
 
 namespace titanium {

@@ -1,15 +1,15 @@
 // Binding by name for one Runtime (kroll.binding), and the disposal of what
 // it bound.
 
-#include "RuntimeBindings.h"
+#include "lifetime/RuntimeBindings.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "BindingRegistry.h"
-#include "Builtins.h"
-#include "Exceptions.h"
-#include "RuntimeState.h"
+#include "proxies/BindingRegistry.h"
+#include "lifetime/Builtins.h"
+#include "jni/Exceptions.h"
+#include "lifetime/RuntimeState.h"
 
 namespace titanium {
 namespace host {

@@ -1,6 +1,6 @@
 // The counts behind Stats, and the global references they count.
 
-#include "Counters.h"
+#include "lifetime/Counters.h"
 #include "titanium/host/Runtime.h"
 
 namespace titanium {

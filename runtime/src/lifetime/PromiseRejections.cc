@@ -1,13 +1,13 @@
 // Unhandled promise rejections, with where each was rejected.
 
-#include "PromiseRejections.h"
+#include "lifetime/PromiseRejections.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <utility>
 
-#include "Exceptions.h"
-#include "RuntimeState.h"
+#include "jni/Exceptions.h"
+#include "lifetime/RuntimeState.h"
 
 namespace titanium {
 namespace host {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "Counters.h"
-#include "JavaTypes.h"
+#include "lifetime/Counters.h"
+#include "jni/JavaTypes.h"
 #include "titanium/host/Runtime.h"
 
 namespace titanium {

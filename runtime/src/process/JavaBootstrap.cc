@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "Exceptions.h"
-#include "RuntimeState.h"
+#include "jni/Exceptions.h"
+#include "lifetime/RuntimeState.h"
 #include "titanium/JSException.h"
 
 namespace titanium {

@@ -15,9 +15,9 @@
 #include <memory>
 #include <new>
 
-#include "Conversions.h"
-#include "Exceptions.h"
-#include "JavaTypes.h"
+#include "conversions/Conversions.h"
+#include "jni/Exceptions.h"
+#include "jni/JavaTypes.h"
 
 namespace titanium {
 namespace host {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "JavaTypes.h"
-#include "JvmStartOutput.h"
-#include "KrollFunctions.h"
+#include "jni/JavaTypes.h"
+#include "process/JvmStartOutput.h"
+#include "jni/KrollFunctions.h"
 #include "titanium/JNIUtil.h"
 #include "titanium/host/Runtime.h"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "Exceptions.h"
-#include "RuntimeState.h"
+#include "jni/Exceptions.h"
+#include "lifetime/RuntimeState.h"
 
 namespace titanium {
 namespace host {

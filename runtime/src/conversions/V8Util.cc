@@ -6,7 +6,7 @@
 #include <string>
 
 #include "AndroidLog.h"
-#include "Exceptions.h"
+#include "jni/Exceptions.h"
 
 namespace titanium {
 

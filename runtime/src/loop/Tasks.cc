@@ -3,8 +3,8 @@
 
 #include <libplatform/libplatform.h>
 
-#include "KrollFunctions.h"
-#include "RuntimeState.h"
+#include "jni/KrollFunctions.h"
+#include "lifetime/RuntimeState.h"
 
 namespace titanium {
 namespace host {

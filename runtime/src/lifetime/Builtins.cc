@@ -1,12 +1,12 @@
 // The `Titanium` binding and the runtime's own JavaScript.
 
-#include "Builtins.h"
+#include "lifetime/Builtins.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "Exceptions.h"
+#include "jni/Exceptions.h"
 
 namespace titanium {
 namespace host {

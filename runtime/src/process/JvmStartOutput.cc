@@ -1,6 +1,6 @@
 // The JVM's output hooks and what they hold back while the JVM starts.
 
-#include "JvmStartOutput.h"
+#include "process/JvmStartOutput.h"
 
 #include <errno.h>
 #include <unistd.h>

@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "PromiseRejections.h"
-#include "RuntimeBindings.h"
+#include "lifetime/PromiseRejections.h"
+#include "lifetime/RuntimeBindings.h"
 #include "titanium/JNIUtil.h"
 #include "titanium/host/Runtime.h"
 
