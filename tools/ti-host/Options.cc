@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace tihost {
@@ -55,6 +57,19 @@ ParseResult parseOptions(int argc, const char* const* argv, Options* options,
         return ParseResult::kError;
       }
       options->classPath.push_back(value);
+    } else if (isOption(arg, "--timeout")) {
+      if (!takeValue("--timeout", argc, argv, &i, &value, error)) {
+        return ParseResult::kError;
+      }
+      char* end = nullptr;
+      const double seconds = std::strtod(value.c_str(), &end);
+      if (end == value.c_str() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0 ||
+          seconds > 2e6) {
+        *error = "option '--timeout' needs a number of seconds greater than 0, not '" + value +
+                 "'.";
+        return ParseResult::kError;
+      }
+      options->timeoutSeconds = seconds;
     } else if (isOption(arg, "--jvm-option")) {
       if (!takeValue("--jvm-option", argc, argv, &i, &value, error)) {
         return ParseResult::kError;
@@ -77,7 +92,7 @@ ParseResult parseOptions(int argc, const char* const* argv, Options* options,
 void printUsage(std::FILE* out) {
   std::fputs(
       "usage: ti-host [--classpath PATH]... [--jvm-option OPTION]... "
-      "[--quiet] SCRIPT [ARG]...\n",
+      "[--timeout SECONDS] [--quiet] SCRIPT [ARG]...\n",
       out);
 }
 
@@ -100,6 +115,8 @@ void printHelp(std::FILE* out) {
       "  --jvm-option OPTION   pass OPTION to the JVM as it stands, e.g. "
       "-Xcheck:jni;\n"
       "                        repeatable\n"
+      "  --timeout SECONDS     end a run that is still alive after SECONDS with exit\n"
+      "                        status 124 and a report of what kept it alive\n"
       "  --quiet               drop the module's log lines (E/<tag>: ...)\n"
       "  -h, --help            print this help and exit\n"
       "\n"
@@ -108,18 +125,27 @@ void printHelp(std::FILE* out) {
       "(any other id throws)\n"
       "  console.log(...), console.info(...)         a line on stdout\n"
       "  console.warn(...), console.error(...)       a line on stderr\n"
+      "  setTimeout, setInterval, clearTimeout, clearInterval\n"
+      "                                              timers (ids are numbers)\n"
       "  ti.argv                                     an array of the ARGs "
       "after SCRIPT, as strings\n"
-      "After the script, callbacks that Java queued are run until none are "
-      "left.\n"
       "\n"
-      "Exit status: 0 when the script ends normally; 1 on an uncaught "
-      "exception, a promise\n"
-      "rejected with no handler, or when queued callbacks keep queueing new "
-      "ones without end;\n"
-      "2 on a usage or set-up error (the JVM that cannot start included); "
-      "the status Java\n"
-      "chose when the module's Java calls System.exit.\n",
+      "After the script the event loop runs callbacks Java queued, timers and\n"
+      "V8's own tasks as they come due, for as long as a timer is set, a call is\n"
+      "queued, V8 has work pending (a WebAssembly compilation, say), or a Java\n"
+      "thread the module started is alive and not a daemon. Waiting costs no CPU.\n"
+      "SIGINT or SIGTERM ends the run at the next turn; a second SIGINT at once.\n"
+      "\n"
+      "Exit status:\n"
+      "  0    the script and everything it left to run ended normally\n"
+      "  1    an uncaught exception (in the script, a callback, a timer, a task of\n"
+      "       V8's), a promise rejected with no handler, an exception a Java thread\n"
+      "       left uncaught, or a callback Java sent that never ran (it reached the\n"
+      "       runtime after it ended, or was still queued at the end)\n"
+      "  2    a usage or set-up error (the JVM that cannot start included)\n"
+      "  124  --timeout was reached\n"
+      "  130  SIGINT, 143 SIGTERM\n"
+      "  the status Java chose when the module's Java calls System.exit\n",
       out);
 }
 

@@ -11,6 +11,7 @@ struct Options {
   std::vector<std::string> classPath;   // --classpath, in the order given
   std::vector<std::string> jvmOptions;  // --jvm-option, in the order given
   bool quiet = false;                   // --quiet
+  double timeoutSeconds = 0;            // --timeout; 0: none
   std::string script;                   // the app script
   std::vector<std::string> scriptArgs;  // everything after the script
 };

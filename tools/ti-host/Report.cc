@@ -1,6 +1,7 @@
 #include "Report.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "AppGlobals.h"
 #include "JavaSignatures.h"
@@ -72,6 +73,43 @@ int reportUncaught(v8::Isolate* isolate, v8::Local<v8::Context> context,
 }  // namespace tihost
 
 namespace tihost {
+
+void reportUncaughtIn(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                      const titanium::host::Uncaught& uncaught) {
+  v8::HandleScope scope(isolate);
+  const std::string text = describeThrown(isolate, context, uncaught.exception);
+  const char* in = std::strcmp(uncaught.source, "timer") == 0      ? "in a timer"
+                   : std::strcmp(uncaught.source, "callback") == 0 ? "in a callback"
+                                                                   : "in a task of V8's";
+  std::fflush(stdout);
+  if (uncaught.where.empty()) {
+    std::fprintf(stderr, "ti-host: uncaught exception %s:\n%s\n", in, text.c_str());
+  } else {
+    std::fprintf(stderr, "ti-host: uncaught exception %s at %s:\n%s\n", in,
+                 uncaught.where.c_str(), text.c_str());
+  }
+  const std::string hint = missingMethodHint(text);
+  if (!hint.empty()) std::fprintf(stderr, "%s\n", hint.c_str());
+}
+
+bool reportLostCallbacks() {
+  const auto lost = titanium::host::EventLoop::lostCallbacks();
+  for (const auto& calls : lost) {
+    const char* noun = calls.count == 1 ? "callback" : "callbacks";
+    if (calls.refused) {
+      std::fprintf(stderr,
+                   "ti-host: %ld %s from Java thread \"%s\" reached the runtime after it had "
+                   "ended; what they carried was lost.\n",
+                   calls.count, noun, calls.thread.c_str());
+    } else {
+      std::fprintf(stderr,
+                   "ti-host: %ld %s from Java thread \"%s\" %s still queued when the run "
+                   "ended and never ran.\n",
+                   calls.count, noun, calls.thread.c_str(), calls.count == 1 ? "was" : "were");
+    }
+  }
+  return !lost.empty();
+}
 
 bool reportUnhandledRejection(titanium::host::Runtime& runtime) {
   v8::Isolate* isolate = runtime.isolate();

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "titanium/host/EventLoop.h"
 #include "titanium/host/Runtime.h"
 
 namespace tihost {
@@ -13,6 +14,7 @@ enum ExitStatus {
   kExitOk = 0,
   kExitScriptFailed = 1,  // uncaught exception, endless callbacks
   kExitSetupError = 2,    // bad command line, missing script, JVM, classes
+  kExitTimedOut = 124,    // --timeout reached, as timeout(1) says it
 };
 
 // Prints "ti-host: <sentence>" and the usage line to stderr; returns 2.
@@ -32,6 +34,14 @@ std::string describeThrown(v8::Isolate* isolate, v8::Local<v8::Context> context,
 // Prints the caught exception to stderr as uncaught; returns 1.
 int reportUncaught(v8::Isolate* isolate, v8::Local<v8::Context> context,
                    const v8::TryCatch& tryCatch);
+
+// Prints an exception the event loop found uncaught, the way an uncaught
+// exception of the script is printed, naming where it came from.
+void reportUncaughtIn(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                      const titanium::host::Uncaught& uncaught);
+
+// Prints the callbacks Java sent that never ran; false when there were none.
+bool reportLostCallbacks();
 
 // Prints the oldest promise rejection that no handler took, the way an
 // uncaught exception is printed; false when there is none.

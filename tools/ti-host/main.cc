@@ -3,14 +3,16 @@
 // the way the module starts on a device:
 //   parse the command line -> read the script -> start the JVM and V8 ->
 //   on the JavaScript thread: bootstrap the module through Java -> require
-//   it -> run the script and the callbacks Java queued -> dispose the
-//   bindings; then shut down.
+//   it -> run the script, then the event loop (callbacks Java queued,
+//   timers, V8's tasks) until nothing keeps the run alive -> dispose the
+//   bindings; then shut down and report what never ran.
 
 #include <jni.h>
 #include <sys/stat.h>
 #include <v8.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,20 +25,29 @@
 #include "Options.h"
 #include "Paths.h"
 #include "Report.h"
+#include "titanium/host/EventLoop.h"
 #include "titanium/host/Runtime.h"
 
 namespace tihost {
 
 namespace {
 
+using titanium::host::EventLoop;
 using titanium::host::JsThread;
+using titanium::host::LoopEnd;
+using titanium::host::LoopOutcome;
+using titanium::host::LoopSettings;
 using titanium::host::Process;
 using titanium::host::ProcessOptions;
 using titanium::host::Runtime;
 
-// A script whose callbacks keep queueing new callbacks is stopped after this
-// many rounds rather than left to run for ever.
-constexpr int kMaxTaskRounds = 10000;
+// How long the Java threads that still run after a timeout or a signal get
+// to end once interrupted, before the process ends without them.
+constexpr long kInterruptGraceMillis = 2000;
+
+// Set when Java threads ignored the interrupt: the JVM would wait for them
+// at shutdown for ever.
+bool gAbandonJvm = false;
 
 bool readAll(std::FILE* file, std::string* text) {
   char buffer[65536];
@@ -98,7 +109,10 @@ ProcessOptions processOptions(const Options& options, const HostPaths& paths) {
   process.classPath.insert(process.classPath.end(), paths.jars.begin(),
                            paths.jars.end());
   process.libraryPath = paths.libraryDir;
-  process.jvmOptions = options.jvmOptions;
+  // SIGINT and SIGTERM are the loop's to handle, not the JVM's.
+  process.jvmOptions.push_back("-Xrs");
+  process.jvmOptions.insert(process.jvmOptions.end(), options.jvmOptions.begin(),
+                            options.jvmOptions.end());
   return process;
 }
 
@@ -138,36 +152,56 @@ int runScript(Runtime& runtime, const std::string& source,
   return kExitScriptFailed;
 }
 
-// The runtime catches what a callback it runs for Java throws and only logs
-// it; the log sink hands that report over.
-bool callbackFailed() {
-  std::string report;
-  if (!takeUncaughtReport(&report)) return false;
+// An exception a Java thread left uncaught: told at once; the run goes on,
+// and ends with status 1.
+bool gJavaThreadFailed = false;
+void reportJavaUncaught(const std::string& report) {
+  gJavaThreadFailed = true;
   std::fflush(stdout);
-  std::fprintf(stderr, "ti-host: uncaught exception in a callback:\n%s\n",
-               report.c_str());
-  return true;
+  std::fprintf(stderr, "ti-host: uncaught exception in %s", report.c_str());
+  if (report.empty() || report.back() != '\n') std::fputc('\n', stderr);
 }
 
-// Runs what Java queued for the JavaScript thread until nothing is left.
-int runQueuedCallbacks(Runtime& runtime) {
-  v8::Isolate* isolate = runtime.isolate();
-  if (callbackFailed()) return kExitScriptFailed;
-  for (int round = 0; round < kMaxTaskRounds; ++round) {
-    v8::TryCatch tryCatch(isolate);
-    const int ran = runtime.runPendingTasks();
-    if (tryCatch.HasCaught()) {
-      return reportUncaught(isolate, runtime.context(), tryCatch);
-    }
-    if (callbackFailed() || reportUnhandledRejection(runtime)) return kExitScriptFailed;
-    if (ran == 0) return kExitOk;
+// The event loop after the script, until nothing keeps the run alive.
+int runLoop(Runtime& runtime, const Options& options) {
+  LoopSettings settings;
+  settings.timeoutSeconds = options.timeoutSeconds;
+  settings.uncaught = [&runtime](const titanium::host::Uncaught& uncaught) {
+    reportUncaughtIn(runtime.isolate(), runtime.context(), uncaught);
+    return false;
+  };
+  settings.afterTurn = [&runtime] { return !reportUnhandledRejection(runtime); };
+  settings.javaUncaught = reportJavaUncaught;
+  const LoopOutcome outcome = EventLoop::run(runtime, settings);
+  switch (outcome.end) {
+    case LoopEnd::kIdle:
+      return kExitOk;
+    case LoopEnd::kFailed:
+      return kExitScriptFailed;
+    case LoopEnd::kTimedOut:
+    case LoopEnd::kSignalled:
+      break;
   }
+  const bool timedOut = outcome.end == LoopEnd::kTimedOut;
   std::fflush(stdout);
-  std::fprintf(stderr,
-               "ti-host: stopped after %d rounds of queued callbacks, because "
-               "the callbacks keep queueing new ones.\n",
-               kMaxTaskRounds);
-  return kExitScriptFailed;
+  if (timedOut) {
+    std::fprintf(stderr, "ti-host: the run was still alive after --timeout %g s", options.timeoutSeconds);
+  } else {
+    std::fprintf(stderr, "ti-host: ended by %s",
+                 outcome.signal == SIGINT ? "SIGINT" : outcome.signal == SIGTERM ? "SIGTERM" : "a signal");
+  }
+  if (outcome.keptAlive.empty()) {
+    std::fprintf(stderr, ".\n");
+  } else {
+    std::fprintf(stderr, "; what kept it alive:\n%s", outcome.keptAlive.c_str());
+  }
+  if (!EventLoop::endJavaThreads(kInterruptGraceMillis)) {
+    std::fprintf(stderr,
+                 "ti-host: Java threads still run after being interrupted; the process ends "
+                 "without waiting for them.\n");
+    gAbandonJvm = true;
+  }
+  return timedOut ? kExitTimedOut : 128 + outcome.signal;
 }
 
 // Everything that needs the runtime, with the JVM and V8 started. The
@@ -207,8 +241,10 @@ int runApp(const Options& options, const HostPaths& paths, const std::string& so
 
   const std::string name = options.script == "-" ? "<stdin>" : options.script;
   int status = runScript(runtime, source, name);
-  if (status == kExitOk) status = runQueuedCallbacks(runtime);
+  if (status == kExitOk) status = runLoop(runtime, options);
   runtime.disposeBindings();
+  for (const std::string& report : EventLoop::takeJavaUncaught()) reportJavaUncaught(report);
+  if (gJavaThreadFailed && status == kExitOk) status = kExitScriptFailed;
   return status;
 }
 
@@ -225,6 +261,7 @@ int hostMain(int argc, const char* const* argv) {
       break;
   }
   installLogSink(options.quiet);
+  EventLoop::handleSignals();
 
   if (!checkClassPath(options.classPath, &error)) return setupError(error);
   std::string source;
@@ -239,8 +276,13 @@ int hostMain(int argc, const char* const* argv) {
   } else if (!JsThread::run([&] { status = runApp(options, paths, source); }, &error)) {
     status = setupError(error + ".");
   }
+  if (gAbandonJvm) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
   Process::shutdown();
   std::fflush(stdout);
+  if (reportLostCallbacks() && status == kExitOk) status = kExitScriptFailed;
   return status;
 }
 

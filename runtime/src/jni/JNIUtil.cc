@@ -78,6 +78,7 @@ bool initJavaTypes(JNIEnv* env, std::string* error) {
       {&gTypes.v8Function, "org/appcelerator/kroll/runtime/v8/V8Function"},
       {&gTypes.helpers, "org/appcelerator/kroll/runtime/v8/JNIHelpers"},
       {&gTypes.system, "java/lang/System"},
+      {&gTypes.hostThreads, "org/appcelerator/kroll/runtime/v8/HostThreads"},
   };
   for (const ClassRow& row : classes) {
     *row.slot = JNIUtil::findClass(row.name);
@@ -111,7 +112,9 @@ bool initJavaTypes(JNIEnv* env, std::string* error) {
        "(ILjava/lang/Object;)V", false},
       {&gTypes.onPropertyChanged, gTypes.krollProxy, "onPropertyChanged",
        "(Ljava/lang/String;Ljava/lang/Object;)V", false},
-      {&gTypes.v8FunctionInit, gTypes.v8Function, "<init>", "(J)V", false},
+      {&gTypes.v8FunctionCreate, gTypes.v8Function, "create",
+       "(J)Lorg/appcelerator/kroll/runtime/v8/V8Function;", true},
+      {&gTypes.v8FunctionDrain, gTypes.v8Function, "drainReleased", "()V", true},
       {&gTypes.krollExceptionInit, gTypes.krollException, "<init>", "(Ljava/lang/String;)V",
        false},
       {&gTypes.helpersStackTrace, gTypes.helpers, "stackTrace",
@@ -120,6 +123,18 @@ bool initJavaTypes(JNIEnv* env, std::string* error) {
        "(Ljava/util/Map;)[Ljava/lang/Object;", true},
       {&gTypes.identityHashCode, gTypes.system, "identityHashCode", "(Ljava/lang/Object;)I",
        true},
+      {&gTypes.hostThreadsInstall, gTypes.hostThreads, "install", "()V", true},
+      {&gTypes.hostThreadsAdd, gTypes.hostThreads, "addHostThread", "()V", true},
+      {&gTypes.hostThreadsRemove, gTypes.hostThreads, "removeHostThread", "()V", true},
+      {&gTypes.hostThreadsWatch, gTypes.hostThreads, "watchLiveThreads", "()Z", true},
+      {&gTypes.hostThreadsDescribe, gTypes.hostThreads, "describeLiveThreads",
+       "()Ljava/lang/String;", true},
+      {&gTypes.hostThreadsInterrupt, gTypes.hostThreads, "interruptLiveThreads", "()I", true},
+      {&gTypes.hostThreadsAwait, gTypes.hostThreads, "awaitNoLiveThreads", "(J)Z", true},
+      {&gTypes.hostThreadsTakeUncaught, gTypes.hostThreads, "takeUncaught",
+       "()[Ljava/lang/String;", true},
+      {&gTypes.hostThreadsCurrentName, gTypes.hostThreads, "currentThreadName",
+       "()Ljava/lang/String;", true},
   };
   for (const MethodRow& row : methods) {
     *row.slot = row.isStatic

@@ -13,17 +13,21 @@ namespace internal {
 struct JavaTypes {
   jclass object, string, boolean, number, doubleClass, objectArray, map,
       hashMap, throwable, illegalState, krollProxy, krollException,
-      v8Function, helpers, system;
+      v8Function, helpers, system, hostThreads;
   jmethodID objectToString, classGetName;
   jmethodID stringFromLatin1;  // String(byte[] bytes, int hibyte)
   jmethodID booleanValueOf, booleanValue;
   jmethodID doubleValueOf, numberDoubleValue;
   jmethodID hashMapInit, mapPut;
   jmethodID getIndexedProperty, setIndexedProperty, onPropertyChanged;
-  jmethodID v8FunctionInit, krollExceptionInit;
+  jmethodID v8FunctionCreate, v8FunctionDrain, krollExceptionInit;
   jfieldID v8FunctionPointer;
   jmethodID helpersStackTrace, helpersMapEntries;
   jmethodID identityHashCode;
+  // HostThreads: what keeps a run alive on the Java side.
+  jmethodID hostThreadsInstall, hostThreadsAdd, hostThreadsRemove, hostThreadsWatch,
+      hostThreadsDescribe, hostThreadsInterrupt, hostThreadsAwait, hostThreadsTakeUncaught,
+      hostThreadsCurrentName;
 };
 
 // False with the reason when the runtime jar is not on the class path.

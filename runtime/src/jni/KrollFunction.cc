@@ -1,23 +1,29 @@
 // JavaScript functions handed to Java as org.appcelerator.kroll.KrollFunction
 // (Java class org.appcelerator.kroll.runtime.v8.V8Function).
 //
-// Each V8Function holds a pointer to a slot of a process-wide pool; the slot
-// holds the v8::Global of the function and the generation of the Runtime it
-// belongs to. Slots come from a free list, so converting a function costs no
-// malloc once the pool has grown. Java's Cleaner only pushes a collected
-// function's slot onto a list; the JavaScript thread resets the handle (V8
-// may only be touched there) when it next hands Java a function or runs its
-// pending tasks, so memory stays flat within a long turn too. Calls queued
-// with callAsync wait in a list for Runtime::runPendingTasks. Everything
-// shared between threads is guarded by the pool's mutex.
+// Each JavaScript function Java holds has a slot of a process-wide pool; the
+// slot holds the v8::Global of the function, the generation of the Runtime it
+// belongs to, and a weak reference to the V8Function Java was last handed.
+// While Java holds that object, converting the same function again hands Java
+// the same object (the function remembers its slot in a private property), so
+// a script that passes one callback millions of times makes one Java object,
+// not millions. When Java lets go of an object, V8Function queues it, and the
+// JavaScript thread hands the slot back when it next makes an object or
+// turns its loop; a slot is freed once every object made for it is gone.
+// Slots come from a free list, so converting a function costs no malloc once
+// the pool has grown. Calls queued with callAsync wait in a list for the
+// JavaScript thread's loop, which is woken for each. Everything shared
+// between threads is guarded by the pool's mutex.
 
 #include <jni.h>
 #include <v8.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +33,8 @@
 #include "jni/JavaTypes.h"
 #include "jni/KrollFunctions.h"
 #include "lifetime/LiveRuntime.h"
+#include "loop/JavaThreads.h"
+#include "loop/Wakeup.h"
 #include "titanium/JSException.h"
 #include "titanium/TypeConverter.h"
 #include "titanium/V8Util.h"
@@ -40,7 +48,11 @@ namespace {
 struct FunctionSlot {
   v8::Global<v8::Function> function;
   std::uint64_t generation = 0;
-  FunctionSlot* next = nullptr;  // on the free list or the released list
+  // V8Function objects made for this slot that Java has not let go of yet;
+  // the JavaScript thread alone counts them.
+  long javaObjects = 0;
+  jweak latest = nullptr;  // the object made last, while Java holds it
+  FunctionSlot* next = nullptr;  // on the free list
 };
 
 constexpr int kSlotsPerChunk = 64;
@@ -54,6 +66,7 @@ struct QueuedCall {
   FunctionSlot* slot;
   jobject function;  // global: keeps the V8Function, and so the slot, alive
   jobject args;      // global or null
+  const std::string* sender;  // the Java thread that queued it
   QueuedCall* next = nullptr;
 };
 
@@ -62,9 +75,16 @@ struct Pool {
   std::uint64_t liveGeneration = 0;
   SlotChunk* chunks = nullptr;
   FunctionSlot* freeList = nullptr;
-  FunctionSlot* released = nullptr;
   QueuedCall* callsHead = nullptr;
   QueuedCall* callsTail = nullptr;
+  long queuedCalls = 0;
+  // The names of the threads that queue calls, kept for the process's life.
+  std::set<std::string> senders;
+  // Calls that were refused because their runtime had ended, and calls that
+  // were still queued when it ended, by the thread that sent them.
+  std::map<std::string, long> refused, dropped;
+  // The private property under which a function keeps its slot.
+  v8::Global<v8::Private> slotKey;
 };
 
 Pool& pool() {
@@ -203,10 +223,24 @@ jobject JNICALL nativeCall(JNIEnv* env, jclass, jlong pointer, jobjectArray args
 
 void deleteCall(JNIEnv* env, QueuedCall* call);
 
+// The calling thread's Java name, looked up once per thread.
+const std::string* senderName(JNIEnv* env) {
+  thread_local const std::string* name = nullptr;
+  if (name == nullptr) {
+    std::string text = currentJavaThreadName(env);
+    if (text.empty()) text = "(unnamed)";
+    Pool& p = pool();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    name = &*p.senders.insert(text).first;
+  }
+  return name;
+}
+
 void JNICALL nativeCallAsync(JNIEnv* env, jclass, jlong pointer, jobject function,
                              jobjectArray args) {
   auto* slot = reinterpret_cast<FunctionSlot*>(pointer);
-  auto* call = new (std::nothrow) QueuedCall{slot, nullptr, nullptr};
+  const std::string* sender = senderName(env);
+  auto* call = new (std::nothrow) QueuedCall{slot, nullptr, nullptr, sender};
   if (call == nullptr) {
     throwJava(env, "java/lang/OutOfMemoryError", "no memory to queue a JavaScript call");
     return;
@@ -224,9 +258,13 @@ void JNICALL nativeCallAsync(JNIEnv* env, jclass, jlong pointer, jobject functio
         p.callsHead = call;
       }
       p.callsTail = call;
+      ++p.queuedCalls;
       queued = true;
+    } else {
+      ++p.refused[*sender];
     }
   }
+  if (queued) wakeLoop();
   // Refused outside the lock: throwing may run Java code.
   if (!queued) {
     deleteCall(env, call);
@@ -234,35 +272,33 @@ void JNICALL nativeCallAsync(JNIEnv* env, jclass, jlong pointer, jobject functio
   }
 }
 
-void JNICALL nativeRelease(JNIEnv*, jclass, jlong pointer) {
-  auto* slot = reinterpret_cast<FunctionSlot*>(pointer);
-  Pool& p = pool();
-  std::lock_guard<std::mutex> lock(p.mutex);
-  if (slot->generation != 0 && slot->generation == p.liveGeneration) {
-    slot->next = p.released;  // the JavaScript thread resets the handle
-    p.released = slot;
-  } else {
-    // Its runtime has ended and already reset the handle.
-    slot->generation = 0;
-    slot->next = p.freeList;
-    p.freeList = slot;
-  }
+void freeSlotLocked(Pool& p, FunctionSlot* slot) {
+  slot->generation = 0;
+  slot->next = p.freeList;
+  p.freeList = slot;
 }
 
-// Resets the handles of the functions Java has collected and frees their
-// slots; the JavaScript thread only, with the pool's mutex held.
-void releaseLocked(Pool& p) {
-  while (p.released != nullptr) {
-    FunctionSlot* slot = p.released;
-    p.released = slot->next;
-    if (!slot->function.IsEmpty()) {
-      slot->function.Reset();
-      --liveFunctions;
-    }
-    slot->generation = 0;
-    slot->next = p.freeList;
-    p.freeList = slot;
+// One V8Function object of `slot` fewer; the slot is freed with the last.
+void dropJavaObject(JNIEnv* env, FunctionSlot* slot) {
+  if (--slot->javaObjects > 0) return;
+  if (slot->latest != nullptr) {
+    env->DeleteWeakGlobalRef(slot->latest);
+    slot->latest = nullptr;
   }
+  Pool& p = pool();
+  std::lock_guard<std::mutex> lock(p.mutex);
+  // Once its runtime has ended the handle is reset already.
+  if (!slot->function.IsEmpty()) {
+    slot->function.Reset();
+    --liveFunctions;
+  }
+  freeSlotLocked(p, slot);
+}
+
+// V8Function.drainReleased hands back the slot of an object Java let go of;
+// on the JavaScript thread, the only one that makes and drains them.
+void JNICALL nativeRelease(JNIEnv* env, jclass, jlong pointer) {
+  dropJavaObject(env, reinterpret_cast<FunctionSlot*>(pointer));
 }
 
 void deleteCall(JNIEnv* env, QueuedCall* call) {
@@ -300,56 +336,99 @@ void beginRuntimeFunctions(std::uint64_t generation) {
   p.liveGeneration = generation;
 }
 
+namespace {
+
+// The slot `function` remembers, if it still is that function's in this
+// runtime; null otherwise.
+FunctionSlot* rememberedSlot(v8::Local<v8::Context> context,
+                             v8::Local<v8::Private> key, v8::Local<v8::Function> function,
+                             std::uint64_t generation) {
+  v8::Local<v8::Value> remembered;
+  if (!function->GetPrivate(context, key).ToLocal(&remembered) || !remembered->IsExternal()) {
+    return nullptr;
+  }
+  auto* slot = static_cast<FunctionSlot*>(remembered.As<v8::External>()->Value());
+  // A slot freed and taken by another function, or one of an ended runtime.
+  if (slot->generation != generation || slot->function != function) return nullptr;
+  return slot;
+}
+
+// A free slot for the live runtime, or null when there is no memory or no
+// live runtime.
+FunctionSlot* takeSlot(Pool& p) {
+  std::lock_guard<std::mutex> lock(p.mutex);
+  if (p.freeList == nullptr) {
+    auto* chunk = new (std::nothrow) SlotChunk;
+    if (chunk != nullptr) {
+      chunk->next = p.chunks;
+      p.chunks = chunk;
+      for (FunctionSlot& fresh : chunk->slots) {
+        fresh.next = p.freeList;
+        p.freeList = &fresh;
+      }
+    }
+  }
+  if (p.liveGeneration == 0 || p.freeList == nullptr) return nullptr;
+  FunctionSlot* slot = p.freeList;
+  p.freeList = slot->next;
+  slot->next = nullptr;
+  slot->generation = p.liveGeneration;
+  return slot;
+}
+
+}  // namespace
+
 jobject newKrollFunction(v8::Isolate* isolate, JNIEnv* env,
                          v8::Local<v8::Function> function) {
   Pool& p = pool();
-  FunctionSlot* slot = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(p.mutex);
-    // A script may hand Java functions for as long as it likes within one
-    // turn (a loop of calls with a callback): what Java has collected since
-    // is released here, on the JavaScript thread, not only between turns.
-    releaseLocked(p);
-    if (p.freeList == nullptr) {
-      auto* chunk = new (std::nothrow) SlotChunk;
-      if (chunk != nullptr) {
-        chunk->next = p.chunks;
-        p.chunks = chunk;
-        for (FunctionSlot& fresh : chunk->slots) {
-          fresh.next = p.freeList;
-          p.freeList = &fresh;
-        }
-      }
-    }
-    if (p.liveGeneration != 0 && p.freeList != nullptr) {
-      slot = p.freeList;
-      p.freeList = slot->next;
-      slot->next = nullptr;
-      slot->generation = p.liveGeneration;
-    }
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  const std::uint64_t generation = liveRuntime().generation;
+  if (p.slotKey.IsEmpty()) {
+    p.slotKey.Reset(isolate, v8::Private::New(isolate, newText(isolate, "KrollFunction slot")));
   }
-  if (slot == nullptr) {
-    JSException::Error(isolate, "No memory to hand a function to Java");
-    return nullptr;
-  }
-  slot->function.Reset(isolate, function);
-  ++liveFunctions;
+  v8::Local<v8::Private> key = p.slotKey.Get(isolate);
 
+  FunctionSlot* slot = rememberedSlot(context, key, function, generation);
+  if (slot != nullptr && slot->latest != nullptr) {
+    // The object Java was handed last, while Java still holds it.
+    jobject held = env->NewLocalRef(slot->latest);
+    if (held != nullptr) return held;
+  }
+  const bool fresh = slot == nullptr;
+  if (fresh) {
+    slot = takeSlot(p);
+    if (slot == nullptr) {
+      JSException::Error(isolate, "No memory to hand a function to Java");
+      return nullptr;
+    }
+    slot->function.Reset(isolate, function);
+    ++liveFunctions;
+  }
+
+  // Counted before create(), which first hands back what Java let go of
+  // since (nativeRelease): an earlier object of this very slot among them
+  // must not free it. That keeps memory flat within a long turn too.
+  ++slot->javaObjects;
   const JavaTypes& types = javaTypes();
-  jobject object = env->NewObject(types.v8Function, types.v8FunctionInit,
-                                  static_cast<jlong>(reinterpret_cast<std::uintptr_t>(slot)));
+  jobject object = env->CallStaticObjectMethod(
+      types.v8Function, types.v8FunctionCreate,
+      static_cast<jlong>(reinterpret_cast<std::uintptr_t>(slot)));
   if (object == nullptr || env->ExceptionCheck()) {
     if (object != nullptr) env->DeleteLocalRef(object);
-    slot->function.Reset();
-    --liveFunctions;
-    {
-      std::lock_guard<std::mutex> lock(p.mutex);
-      slot->generation = 0;
-      slot->next = p.freeList;
-      p.freeList = slot;
+    // Translated first: no JNI call may run with the exception pending.
+    if (!translatePendingJavaException(isolate, env)) {
+      JSException::Error(isolate, "A function could not be handed to Java");
     }
-    translatePendingJavaException(isolate, env);
+    dropJavaObject(env, slot);
     return nullptr;
+  }
+  if (slot->latest != nullptr) env->DeleteWeakGlobalRef(slot->latest);
+  slot->latest = env->NewWeakGlobalRef(object);  // null only without memory: no reuse then
+  if (fresh) {
+    // Remembering is only a saving: a function that refuses it gets a new
+    // object next time.
+    v8::TryCatch ignored(isolate);
+    static_cast<void>(function->SetPrivate(context, key, v8::External::New(isolate, slot)));
   }
   return object;
 }
@@ -367,20 +446,37 @@ v8::MaybeLocal<v8::Function> krollFunctionToJs(v8::Isolate* isolate, JNIEnv* env
   return v8::Local<v8::Function>::New(isolate, slot->function);
 }
 
-int runQueuedCalls(v8::Isolate* isolate, JNIEnv* env) {
+bool hasQueuedCalls() {
+  Pool& p = pool();
+  std::lock_guard<std::mutex> lock(p.mutex);
+  return p.callsHead != nullptr;
+}
+
+long queuedCallCount() {
+  Pool& p = pool();
+  std::lock_guard<std::mutex> lock(p.mutex);
+  return p.queuedCalls;
+}
+
+int runQueuedCalls(v8::Isolate* isolate, JNIEnv* env, const CallFailed& failed) {
   Pool& p = pool();
   QueuedCall* calls;
   {
-    // Only the calls queued so far: a callback that queues another call
-    // does not keep this loop running.
+    // Only the calls queued so far: what the callbacks queue runs in the
+    // next turn, after the timers that came due meanwhile.
     std::lock_guard<std::mutex> lock(p.mutex);
     calls = p.callsHead;
     p.callsHead = p.callsTail = nullptr;
   }
   int ran = 0;
-  while (calls != nullptr) {
+  bool goOn = true;
+  while (calls != nullptr && goOn) {
     QueuedCall* call = calls;
     calls = call->next;
+    {
+      std::lock_guard<std::mutex> lock(p.mutex);
+      --p.queuedCalls;
+    }
     {
       v8::HandleScope scope(isolate);
       v8::Local<v8::Context> context = isolate->GetCurrentContext();
@@ -393,23 +489,64 @@ int runQueuedCalls(v8::Isolate* isolate, JNIEnv* env) {
         static_cast<void>(
             function->Call(context, v8::Undefined(isolate), argv.count(), argv.data()));
       }
+      // Promise reactions the callback caused run before the next callback.
+      if (!tryCatch.HasCaught()) isolate->PerformMicrotaskCheckpoint();
       // Nobody waits for an asynchronous call: its exception is reported.
-      if (tryCatch.HasCaught()) V8Util::fatalException(isolate, tryCatch);
+      if (tryCatch.HasCaught()) goOn = failed(tryCatch);
       ++ran;
     }
     deleteCall(env, call);
   }
+  if (calls != nullptr) {
+    // Stopped early: what is left runs first next time, or is dropped with
+    // the runtime.
+    std::lock_guard<std::mutex> lock(p.mutex);
+    QueuedCall* last = calls;
+    long count = 1;
+    while (last->next != nullptr) {
+      last = last->next;
+      ++count;
+    }
+    last->next = p.callsHead;
+    if (p.callsHead == nullptr) p.callsTail = last;
+    p.callsHead = calls;
+    p.queuedCalls += count;
+  }
   return ran;
 }
 
-void releaseCollectedFunctions() {
+int runQueuedCalls(v8::Isolate* isolate, JNIEnv* env) {
+  return runQueuedCalls(isolate, env, [isolate](const v8::TryCatch& tryCatch) {
+    // Reported and cleared: the exception goes no further.
+    V8Util::fatalException(isolate, const_cast<v8::TryCatch&>(tryCatch));
+    return true;
+  });
+}
+
+std::string describeQueuedCalls() {
   Pool& p = pool();
   std::lock_guard<std::mutex> lock(p.mutex);
-  releaseLocked(p);
+  std::map<std::string, long> bySender;
+  for (QueuedCall* call = p.callsHead; call != nullptr; call = call->next) {
+    ++bySender[*call->sender];
+  }
+  std::string text;
+  for (const auto& entry : bySender) {
+    text += "  " + std::to_string(entry.second) + " queued by Java thread \"" + entry.first +
+            "\"\n";
+  }
+  return text;
+}
+
+void releaseCollectedFunctions(JNIEnv* env) {
+  const JavaTypes& types = javaTypes();
+  if (types.v8Function == nullptr || env->ExceptionCheck()) return;
+  env->CallStaticVoidMethod(types.v8Function, types.v8FunctionDrain);
+  env->ExceptionClear();  // only an OutOfMemoryError: the next drain tries again
 }
 
 void endRuntimeFunctions(JNIEnv* env) {
-  releaseCollectedFunctions();
+  releaseCollectedFunctions(env);
   Pool& p = pool();
   QueuedCall* calls;
   {
@@ -417,6 +554,8 @@ void endRuntimeFunctions(JNIEnv* env) {
     p.liveGeneration = 0;
     calls = p.callsHead;
     p.callsHead = p.callsTail = nullptr;
+    p.queuedCalls = 0;
+    p.slotKey.Reset();
     // Functions Java still holds stay allocated until Java lets them go, but
     // their handles die with the isolate.
     for (SlotChunk* chunk = p.chunks; chunk != nullptr; chunk = chunk->next) {
@@ -425,14 +564,28 @@ void endRuntimeFunctions(JNIEnv* env) {
           slot.function.Reset();
           --liveFunctions;
         }
+        if (slot.latest != nullptr) {
+          env->DeleteWeakGlobalRef(slot.latest);
+          slot.latest = nullptr;
+        }
       }
     }
+    for (QueuedCall* call = calls; call != nullptr; call = call->next) ++p.dropped[*call->sender];
   }
   while (calls != nullptr) {
     QueuedCall* call = calls;
     calls = call->next;
     deleteCall(env, call);
   }
+}
+
+std::vector<LostCalls> lostCalls() {
+  Pool& p = pool();
+  std::lock_guard<std::mutex> lock(p.mutex);
+  std::vector<LostCalls> lost;
+  for (const auto& entry : p.dropped) lost.push_back({entry.first, entry.second, false});
+  for (const auto& entry : p.refused) lost.push_back({entry.first, entry.second, true});
+  return lost;
 }
 
 }  // namespace internal

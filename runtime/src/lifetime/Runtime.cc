@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "lifetime/Builtins.h"
 #include "jni/Exceptions.h"
 #include "jni/KrollFunctions.h"
 #include "lifetime/LiveRuntime.h"
+#include "loop/HostPlatform.h"
 #include "proxies/Proxies.h"
 #include "lifetime/RuntimeState.h"
 #include "process/StackLimit.h"
@@ -25,6 +27,23 @@ namespace {
 [[noreturn]] void misuse(const char* message) {
   std::fprintf(stderr, "titanium::host::Runtime: %s\n", message);
   std::abort();
+}
+
+// The live Runtime's state, for V8's message listener (one Runtime lives at
+// a time).
+Runtime::State* gLiveState = nullptr;
+
+// V8 reports an exception itself when no TryCatch of the runtime's stands
+// around it: a FinalizationRegistry's cleanup callback that throws. It is
+// kept for the loop, which reports it as uncaught.
+void keepReported(v8::Local<v8::Message> message, v8::Local<v8::Value> exception) {
+  if (gLiveState == nullptr) return;
+  v8::Isolate* isolate = message->GetIsolate();
+  std::string where;
+  v8::String::Utf8Value file(isolate, message->GetScriptResourceName());
+  const int line = message->GetLineNumber(isolate->GetCurrentContext()).FromMaybe(0);
+  if (*file != nullptr && line > 0) where = std::string(*file) + ":" + std::to_string(line);
+  gLiveState->reported.push_back({v8::Global<v8::Value>(isolate, exception), where});
 }
 
 }  // namespace
@@ -54,6 +73,9 @@ Runtime::Runtime() : state_(new State) {
 
   v8::HandleScope scope(s.isolate);
   s.kroll.Reset(s.isolate, internal::runRuntimeScript(s.scopes->context, this));
+  if (!s.timers.install(s.scopes->context)) misuse("the timers could not be installed");
+  gLiveState = &s;
+  s.isolate->AddMessageListenerWithErrorLevel(keepReported, v8::Isolate::kMessageError);
 }
 
 Runtime::~Runtime() {
@@ -67,11 +89,15 @@ Runtime::~Runtime() {
     Proxy::inheritSymbol.Reset();
     Proxy::constructorSymbol.Reset();
     s.rejections.clear();
+    s.timers.clear();
+    s.reported.clear();
+    gLiveState = nullptr;
     s.kroll.Reset();
     s.context.Reset();
   }
   internal::endLiveRuntime();
   s.scopes.reset();
+  internal::forgetIsolate(Process::platform(), s.isolate);
   s.isolate->Dispose();
   s.jniScope.reset();
 }

@@ -6,9 +6,12 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "lifetime/PromiseRejections.h"
 #include "lifetime/RuntimeBindings.h"
+#include "loop/Timers.h"
 #include "titanium/JNIUtil.h"
 #include "titanium/host/Runtime.h"
 
@@ -39,6 +42,14 @@ struct Runtime::State {
   v8::Global<v8::Object> kroll;
   internal::RuntimeBindings bindings;
   internal::PromiseRejections rejections;
+  internal::Timers timers;
+  // Exceptions V8 reported itself, with no TryCatch of ours around them (a
+  // FinalizationRegistry's cleanup): for the loop to report.
+  struct Reported {
+    v8::Global<v8::Value> exception;
+    std::string where;
+  };
+  std::vector<Reported> reported;
 };
 
 }  // namespace host

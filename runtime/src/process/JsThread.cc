@@ -26,6 +26,7 @@
 #include <functional>
 #include <string>
 
+#include "loop/JavaThreads.h"
 #include "process/StackLimit.h"
 #include "titanium/host/Runtime.h"
 
@@ -121,10 +122,18 @@ void* threadMain(void* data) {
       return nullptr;
     }
     attached = true;
+    // The host's own thread: it keeps no run alive.
+    internal::addHostThread(static_cast<JNIEnv*>(env));
   }
   (*task->body)();
   // The body may have destroyed the JVM; then there is nothing to leave.
-  if (attached && Process::vm() == vm) vm->DetachCurrentThread();
+  if (attached && Process::vm() == vm) {
+    void* env = nullptr;
+    if (vm->GetEnv(&env, JNI_VERSION_1_6) == JNI_OK) {
+      internal::removeHostThread(static_cast<JNIEnv*>(env));
+    }
+    vm->DetachCurrentThread();
+  }
   tStackLimit = 0;
   return nullptr;
 }

@@ -10,6 +10,9 @@
 #include "jni/JavaTypes.h"
 #include "process/JvmStartOutput.h"
 #include "jni/KrollFunctions.h"
+#include "loop/HostPlatform.h"
+#include "loop/JavaThreads.h"
+#include "loop/Wakeup.h"
 #include "titanium/JNIUtil.h"
 #include "titanium/host/Runtime.h"
 
@@ -39,7 +42,11 @@ bool startV8(ProcessState& state, std::string* error) {
   }
   // ICU data is built into Debian's libnode (system libicu), so no data file
   // needs to be located.
-  state.platform = v8::platform::NewDefaultPlatform(2);
+  if (!internal::openWakeup()) {
+    *error = "the event loop cannot be set up (no pipe)";
+    return false;
+  }
+  state.platform = internal::newHostPlatform(2);
   v8::V8::InitializePlatform(state.platform.get());
   if (!v8::V8::Initialize()) {
     *error = "V8 failed to initialize";
@@ -113,9 +120,11 @@ bool Process::start(const ProcessOptions& options, std::string* error) {
   }
 
   if (!internal::initJavaTypes(env, error) ||
-      !internal::registerFunctionNatives(env, error)) {
+      !internal::registerFunctionNatives(env, error) ||
+      !internal::registerThreadNatives(env, error)) {
     return false;
   }
+  internal::installHostThreads(env);
   state.started = true;
   return true;
 }

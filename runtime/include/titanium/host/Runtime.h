@@ -75,6 +75,8 @@ class TITANIUM_RUNTIME_API JsThread {
   static bool current();
 };
 
+class EventLoop;
+
 class TITANIUM_RUNTIME_API Runtime {
  public:
   Runtime();
@@ -117,9 +119,11 @@ class TITANIUM_RUNTIME_API Runtime {
   // time, however it came to hold it, and may run more than once.
   void disposeBindings();
 
-  // Runs the callbacks Java has queued for the JavaScript thread
-  // (KrollFunction.callAsync) and releases KrollFunctions Java has
-  // collected. Returns how many callbacks ran.
+  // One turn of the loop that does not wait (EventLoop runs whole runs): V8's
+  // tasks, the timers that are due, the callbacks Java has queued for the
+  // JavaScript thread (KrollFunction.callAsync), then releases KrollFunctions
+  // Java has let go of. What a timer or callback throws is reported through
+  // V8Util::fatalException. Returns how many callbacks ran.
   int runPendingTasks();
 
   // Takes the oldest promise rejection that has no handler by now (a script
@@ -130,8 +134,11 @@ class TITANIUM_RUNTIME_API Runtime {
   // is forgotten.
   bool takeUnhandledRejection(v8::Local<v8::Value>* reason, std::string* where);
 
- private:
+  // What a Runtime holds; the host runtime's own (its loop among them).
   struct State;
+
+ private:
+  friend class EventLoop;
   std::unique_ptr<State> state_;
 };
 

@@ -18,14 +18,28 @@ public class VelmoraTitaniumDataCaptureCoreModule extends KrollModule {
   public VelmoraTitaniumDataCaptureCoreModule() {}
 
   /**
-   * "late": a worker thread calls the callback once the runtime has ended
-   * and prints what each kind of call got. "shutdown": from the moment the
+   * "late": a daemon thread, which keeps no run alive, calls the callback
+   * until the runtime has ended and prints what each kind of call got; a
+   * shutdown hook waits for it to finish. "shutdown": from the moment the
    * JVM runs its shutdown hooks, a daemon thread calls it without pause, and
    * the hook itself calls it and prints what the calls got.
    */
   public void emitFeedback(String json, final KrollFunction callback) {
     if ("late".equals(json)) {
-      new Thread(() -> lateCalls(callback), "late caller").start();
+      final CountDownLatch done = new CountDownLatch(1);
+      Thread late = new Thread(() -> {
+        lateCalls(callback);
+        done.countDown();
+      }, "late caller");
+      late.setDaemon(true);
+      late.start();
+      Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+        try {
+          done.await();
+        } catch (InterruptedException e) {
+          Thread.currentThread().interrupt();
+        }
+      }, "late caller's hook"));
     } else if ("shutdown".equals(json)) {
       final CountDownLatch shuttingDown = new CountDownLatch(1);
       Thread daemon = new Thread(() -> keepCalling(callback, shuttingDown), "daemon caller");
@@ -99,7 +113,7 @@ public class VelmoraTitaniumDataCaptureCoreModule extends KrollModule {
   private static void lateCalls(KrollFunction callback) {
     Set<String> seen = new LinkedHashSet<>();
     seen.add("late callAsync: " + awaitRefusal(callback));
-    // Later still: by now the host is shutting down and the JVM waits for
+    // Later still: by now the host is shutting down and its hook waits for
     // this thread.
     for (int i = 0; i < 3; i++) {
       pause(50);

@@ -1,0 +1,157 @@
+package org.appcelerator.kroll.runtime.v8;
+
+import java.io.PrintWriter;
+import java.io.StringWriter;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Set;
+import java.util.concurrent.ConcurrentHashMap;
+
+/**
+ * The Java threads as the host's event loop sees them. A run stays alive
+ * while a thread the app or the module started is alive and not a daemon,
+ * as the JVM itself stays alive for such a thread; the JVM's own threads and
+ * the host's (the one that created the JVM, the JavaScript thread) do not
+ * count. An exception that such a thread leaves uncaught is kept for the
+ * host to report.
+ */
+public final class HostThreads {
+  private static final Set<Thread> HOST = ConcurrentHashMap.newKeySet();
+  private static final List<String> UNCAUGHT = new ArrayList<>();
+  private static final Object WATCH_LOCK = new Object();
+  private static boolean watching;
+
+  private HostThreads() {}
+
+  /** Called once when the JVM is up, on the thread that created it. */
+  static void install() {
+    HOST.add(Thread.currentThread());
+    Thread.setDefaultUncaughtExceptionHandler(HostThreads::uncaught);
+  }
+
+  /** The calling thread belongs to the host (a JavaScript thread). */
+  static void addHostThread() {
+    HOST.add(Thread.currentThread());
+  }
+
+  static void removeHostThread() {
+    HOST.remove(Thread.currentThread());
+  }
+
+  /** Threads that keep a run alive right now. */
+  static Thread[] liveThreads() {
+    List<Thread> live = new ArrayList<>();
+    for (Thread thread : allThreads()) {
+      if (thread.isAlive() && !thread.isDaemon() && !HOST.contains(thread)) live.add(thread);
+    }
+    return live.toArray(new Thread[0]);
+  }
+
+  /**
+   * True when such threads are alive; then a watcher (a daemon thread, once)
+   * wakes the loop as soon as none is left.
+   */
+  static boolean watchLiveThreads() {
+    if (liveThreads().length == 0) return false;
+    synchronized (WATCH_LOCK) {
+      if (watching) return true;
+      watching = true;
+    }
+    Thread watcher = new Thread(HostThreads::watch, "ti-host thread watcher");
+    watcher.setDaemon(true);
+    watcher.start();
+    return true;
+  }
+
+  private static void watch() {
+    while (true) {
+      Thread[] live = liveThreads();
+      if (live.length == 0) break;
+      for (Thread thread : live) {
+        try {
+          thread.join();
+        } catch (InterruptedException e) {
+          // Only the host interrupts threads, when the run ends; look again.
+        }
+      }
+    }
+    synchronized (WATCH_LOCK) {
+      watching = false;
+    }
+    nativeWake();
+  }
+
+  /** Each live thread by name with its stack, for a report of what kept a run alive. */
+  static String describeLiveThreads() {
+    StringBuilder out = new StringBuilder();
+    for (Thread thread : liveThreads()) {
+      out.append("  Java thread \"").append(thread.getName()).append("\"\n");
+      for (StackTraceElement frame : thread.getStackTrace()) {
+        out.append("      at ").append(frame).append('\n');
+      }
+    }
+    return out.toString();
+  }
+
+  /** Interrupts the threads that keep the run alive; how many there were. */
+  static int interruptLiveThreads() {
+    Thread[] live = liveThreads();
+    for (Thread thread : live) thread.interrupt();
+    return live.length;
+  }
+
+  /** Waits up to {@code millis} for the live threads to end; true when none is left. */
+  static boolean awaitNoLiveThreads(long millis) {
+    long deadline = System.nanoTime() + millis * 1_000_000L;
+    Thread[] live;
+    while ((live = liveThreads()).length > 0) {
+      long left = (deadline - System.nanoTime()) / 1_000_000L;
+      if (left <= 0) return false;
+      try {
+        live[0].join(left);
+      } catch (InterruptedException e) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  /** The reports of the exceptions threads left uncaught since the last call. */
+  static String[] takeUncaught() {
+    synchronized (UNCAUGHT) {
+      String[] reports = UNCAUGHT.toArray(new String[0]);
+      UNCAUGHT.clear();
+      return reports;
+    }
+  }
+
+  /** The calling thread's name, for reports of what a thread sent. */
+  static String currentThreadName() {
+    return Thread.currentThread().getName();
+  }
+
+  private static void uncaught(Thread thread, Throwable throwable) {
+    StringWriter text = new StringWriter();
+    throwable.printStackTrace(new PrintWriter(text));
+    String report = "Java thread \"" + thread.getName() + "\": " + text;
+    synchronized (UNCAUGHT) {
+      UNCAUGHT.add(report);
+    }
+    nativeWake();
+  }
+
+  private static Thread[] allThreads() {
+    ThreadGroup root = Thread.currentThread().getThreadGroup();
+    while (root.getParent() != null) root = root.getParent();
+    Thread[] threads = new Thread[root.activeCount() + 16];
+    int count;
+    while ((count = root.enumerate(threads, true)) == threads.length) {
+      threads = new Thread[threads.length * 2];
+    }
+    Thread[] result = new Thread[count];
+    System.arraycopy(threads, 0, result, 0, count);
+    return result;
+  }
+
+  private static native void nativeWake();
+}
