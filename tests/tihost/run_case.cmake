@@ -2,7 +2,8 @@
 # lines on stdout and stderr. Called as
 #   cmake -DTI_HOST=<ti-host> -DCASE_FILE=<case>.cmake -P run_case.cmake
 # where the case file sets CASE_ARGS, CASE_EXIT and the regular expressions
-# CASE_STDOUT and CASE_STDERR (each must match) and CASE_NOT_STDERR (none may).
+# CASE_STDOUT and CASE_STDERR (each must match) and CASE_NOT_STDERR (none may),
+# and CASE_WRAP, a command that runs ti-host, or nothing.
 # In a cross build -DTI_EMULATOR=<emulator>|<argument>... runs ti-host through
 # the emulator.
 include(${CASE_FILE})
@@ -13,7 +14,7 @@ if(TI_EMULATOR)
 endif()
 
 execute_process(
-  COMMAND ${emulator} ${TI_HOST} ${CASE_ARGS}
+  COMMAND ${CASE_WRAP} ${emulator} ${TI_HOST} ${CASE_ARGS}
   RESULT_VARIABLE status
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)

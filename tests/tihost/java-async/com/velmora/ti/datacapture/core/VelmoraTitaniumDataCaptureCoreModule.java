@@ -1,0 +1,115 @@
+package com.velmora.ti.datacapture.core;
+
+import java.io.IOException;
+import java.nio.file.Files;
+import java.nio.file.Paths;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+import java.util.concurrent.TimeUnit;
+import org.appcelerator.kroll.KrollFunction;
+import org.appcelerator.kroll.KrollModule;
+
+/**
+ * A module that answers from threads of its own, as a camera module does,
+ * and whose threads do what such threads may: answer later, end by
+ * themselves, sleep until interrupted, ignore the interrupt, or throw.
+ * emitFeedback's first argument names what it does.
+ */
+public class VelmoraTitaniumDataCaptureCoreModule extends KrollModule {
+  public VelmoraTitaniumDataCaptureCoreModule() {}
+
+  public void emitFeedback(String what, KrollFunction callback) {
+    switch (what) {
+      case "worker": // three frames 20 ms apart from a thread that is no daemon
+        start("camera worker", false, () -> {
+          for (int i = 1; i <= 3; i++) {
+            pause(20);
+            callback.callAsync(new Object[] {"frame " + i});
+          }
+        });
+        break;
+      case "executor": { // one answer from an executor's thread, which then ends
+        ExecutorService executor = Executors.newSingleThreadExecutor(
+            task -> new Thread(task, "camera executor"));
+        executor.execute(() -> {
+          pause(50);
+          callback.callAsync(new Object[] {"from the executor"});
+        });
+        executor.shutdown();
+        break;
+      }
+      case "daemon": { // a daemon keeps no run alive: its answer comes too late
+        CountDownLatch tried = new CountDownLatch(1);
+        start("daemon answerer", true, () -> {
+          pause(300);
+          try {
+            callback.callAsync(new Object[] {"too late"});
+          } catch (IllegalStateException e) {
+            System.out.println("daemon answerer: " + e.getMessage());
+          }
+          tried.countDown();
+        });
+        Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+          try {
+            tried.await(10, TimeUnit.SECONDS);
+          } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+          }
+        }));
+        break;
+      }
+      case "throw":
+        start("failing worker", false, () -> {
+          throw new IllegalStateException("frame lost",
+              new IOException("camera unplugged"));
+        });
+        break;
+      case "sleep": // until interrupted
+        start("sleeper", false, () -> {
+          try {
+            Thread.sleep(600_000);
+          } catch (InterruptedException e) {
+            System.out.println("sleeper interrupted");
+          }
+        });
+        break;
+      case "stubborn": // an interrupt does not end it
+        start("stubborn", false, () -> {
+          while (true) pause(600_000);
+        });
+        break;
+      case "call": // at once, on the JavaScript thread
+        callback.call(new Object[] {what});
+        break;
+      default:
+        throw new IllegalArgumentException("no such answer: " + what);
+    }
+  }
+
+  /** This process's peak resident memory in kB, as Linux tells it. */
+  public String getOpenSourceSoftwareLicenseInfo() {
+    try {
+      for (String line : Files.readAllLines(Paths.get("/proc/self/status"))) {
+        if (line.startsWith("VmHWM:")) return line.replaceAll("[^0-9]", "");
+      }
+    } catch (IOException e) {
+      return "unknown: " + e;
+    }
+    return "unknown";
+  }
+
+  private static void start(String name, boolean daemon, Runnable body) {
+    Thread thread = new Thread(body, name);
+    thread.setDaemon(daemon);
+    thread.start();
+  }
+
+  private static void pause(long millis) {
+    try {
+      Thread.sleep(millis);
+    } catch (InterruptedException e) {
+      Thread.currentThread().interrupt();
+    }
+  }
+}

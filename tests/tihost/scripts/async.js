@@ -1,0 +1,28 @@
+// Asynchronous answers and what keeps a run alive (ti.argv[0] names the case).
+var module = require("com.velmora.ti.datacapture.core");
+var cases = {
+  // A worker's three frames and an executor's answer, all after the script.
+  worker: function () {
+    module.emitFeedback("worker", function (frame) { console.log("worker: " + frame); });
+    module.emitFeedback("executor", function (text) { console.log("executor: " + text); });
+  },
+  daemon: function () {
+    module.emitFeedback("daemon", function (text) { console.log("daemon: " + text); });
+  },
+  throw: function () { module.emitFeedback("throw", function () {}); },
+  sleep: function () { module.emitFeedback("sleep", function () {}); },
+  stubborn: function () { module.emitFeedback("stubborn", function () {}); },
+  // One function handed to Java ti.argv[1] times in one turn, called back at
+  // once each time: Java's heap and the process's memory stay bounded.
+  calls: function () {
+    var count = Number(ti.argv[1]), answered = 0;
+    function answer() { ++answered; }
+    for (var i = 0; i < count; i++) module.emitFeedback("call", answer);
+    var peakKb = Number(module.getOpenSourceSoftwareLicenseInfo());
+    console.log("answered " + answered + " of " + count + ", peak RSS below " +
+                ti.argv[2] + " MB: " + (peakKb < Number(ti.argv[2]) * 1024));
+    console.error("peak RSS: " + Math.round(peakKb / 1024) + " MB");
+  }
+};
+cases[ti.argv[0]]();
+console.log("script done");

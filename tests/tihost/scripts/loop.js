@@ -1,0 +1,79 @@
+// What the event loop runs after the script, and in what order
+// (ti.argv[0] names the case).
+var module = require("com.velmora.ti.datacapture.core");
+var cases = {
+  timers: function () {
+    var order = [];
+    setTimeout(function (a, b) { order.push("30ms:" + a + b); }, 30, "x", "y");
+    setTimeout(function () { order.push("0ms"); }, 0);
+    setTimeout(function () { order.push("negative"); }, -5);
+    setTimeout(function () { order.push("NaN"); }, NaN);
+    var cleared = setTimeout(function () { order.push("cleared"); }, 10);
+    clearTimeout(cleared);
+    clearTimeout("not an id");
+    var ticks = 0;
+    var interval = setInterval(function () {
+      order.push("tick" + ++ticks);
+      if (ticks === 3) clearInterval(interval);
+    }, 5);
+    Promise.resolve().then(function () { order.push("microtask"); });
+    setTimeout(function () { console.log(order.join(" ")); }, 60);
+    console.log("ids are numbers: " + (typeof cleared === "number" && cleared > 0));
+    [undefined, 5, "code", {}].forEach(function (value) {
+      try {
+        setTimeout(value);
+      } catch (e) {
+        console.log(e.name + ": " + e.message);
+      }
+    });
+  },
+  forever: function () {
+    setInterval(function tick() {}, 5);
+    setTimeout(function later() {}, 60000);
+  },
+  timerThrows: function () {
+    setTimeout(function tick() { throw new Error("timer failed"); }, 5);
+  },
+  // A finite chain of awaited answers, each queued by Java: as long as it
+  // is, it ends by itself.
+  chain: async function () {
+    var rounds = Number(ti.argv[1]);
+    for (var i = 0; i < rounds; i++) {
+      await new Promise(function (resolve) { module.emitFeedback("{}", resolve); });
+    }
+    console.log("awaited " + rounds + " answers");
+  },
+  // V8's own pending work: compilations and waits settle after the script.
+  v8Tasks: function () {
+    // (module (func (export "add") (param i32 i32) (result i32)
+    //   local.get 0 local.get 1 i32.add))
+    var bytes = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 7, 1, 96, 2, 127, 127, 1, 127,
+                                3, 2, 1, 0, 7, 7, 1, 3, 97, 100, 100, 0, 0, 10, 9, 1, 7, 0, 32,
+                                0, 32, 1, 106, 11]);
+    WebAssembly.instantiate(bytes).then(function (result) {
+      console.log("instantiate: add(2, 3) = " + result.instance.exports.add(2, 3));
+    });
+    WebAssembly.compile(bytes).then(function (compiled) {
+      console.log("compile: exports " + WebAssembly.Module.exports(compiled)[0].name);
+    });
+    var cells = new Int32Array(new SharedArrayBuffer(8));
+    Atomics.waitAsync(cells, 0, 0, 50).value.then(function (outcome) {
+      console.log("waitAsync with a timeout: " + outcome);
+    });
+  },
+  // A FinalizationRegistry's cleanup that throws is an uncaught exception.
+  cleanupThrows: function () {
+    var registry = new FinalizationRegistry(function (held) {
+      throw new Error("cleanup failed for " + held);
+    });
+    (function () { registry.register({}, "a frame"); })();
+    var rounds = 0;
+    var churn = setInterval(function () {
+      var garbage = [];
+      for (var i = 0; i < 100000; i++) garbage.push({i: i});
+      if (++rounds === 200) clearInterval(churn);
+    }, 0);
+  }
+};
+cases[ti.argv[0]]();
+console.log("script done");

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# signal_when_done.sh SIGNAL[,SIGNAL...] COMMAND...
+# Runs COMMAND and, once it has printed "script done" on stdout (its loop is
+# running), sends it the signals, 0.3 s apart; then passes its stdout on and
+# ends with its exit status.
+set -u
+signals=$1
+shift
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+"$@" >"$out" &
+pid=$!
+for _ in $(seq 1 1200); do
+  grep -q 'script done' "$out" && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.05
+done
+sleep 0.3
+IFS=, read -ra list <<<"$signals"
+for signal in "${list[@]}"; do
+  kill -s "$signal" "$pid" 2>/dev/null
+  sleep 0.3
+done
+wait "$pid"
+status=$?
+cat "$out"
+exit "$status"
