@@ -71,12 +71,6 @@ v8::Local<v8::Value> JSException::fromJavaException(v8::Isolate* isolate,
   }
 
   const internal::JavaTypes& types = internal::javaTypes();
-  v8::Local<v8::Value> message;
-  if (!javaText(isolate, env,
-                static_cast<jstring>(env->CallObjectMethod(throwable, types.objectToString)))
-           .ToLocal(&message)) {
-    message = ascii(isolate, "Java exception");
-  }
   jclass throwableClass = env->GetObjectClass(throwable);
   v8::Local<v8::Value> className;
   const bool haveClassName =
@@ -84,6 +78,14 @@ v8::Local<v8::Value> JSException::fromJavaException(v8::Isolate* isolate,
                static_cast<jstring>(env->CallObjectMethod(throwableClass, types.classGetName)))
           .ToLocal(&className);
   env->DeleteLocalRef(throwableClass);
+  v8::Local<v8::Value> message;
+  if (!javaText(isolate, env,
+                static_cast<jstring>(env->CallObjectMethod(throwable, types.objectToString)))
+           .ToLocal(&message)) {
+    // Its toString threw, or Java had no memory left to make the text (an
+    // OutOfMemoryError): the class still says what happened.
+    message = haveClassName ? className : v8::Local<v8::Value>(ascii(isolate, "Java exception"));
+  }
   v8::Local<v8::Value> stack;
   const bool haveStack = javaText(isolate, env,
                                   static_cast<jstring>(env->CallStaticObjectMethod(

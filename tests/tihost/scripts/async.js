@@ -11,6 +11,13 @@ var cases = {
   },
   throw: function () { module.emitFeedback("throw", function () {}); },
   sleep: function () { module.emitFeedback("sleep", function () {}); },
+  unreadable: function () {
+    try {
+      module.emitFeedback("unreadable", function () {});
+    } catch (e) {
+      console.log("caught: " + e.message);
+    }
+  },
   stubborn: function () { module.emitFeedback("stubborn", function () {}); },
   // One function handed to Java ti.argv[1] times in one turn, called back at
   // once each time: Java's heap and the process's memory stay bounded.

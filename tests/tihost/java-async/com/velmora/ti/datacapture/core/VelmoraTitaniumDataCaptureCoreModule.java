@@ -79,11 +79,23 @@ public class VelmoraTitaniumDataCaptureCoreModule extends KrollModule {
           while (true) pause(600_000);
         });
         break;
+      case "unreadable": // an exception whose text cannot be read
+        throw new UnreadableException();
       case "call": // at once, on the JavaScript thread
         callback.call(new Object[] {what});
         break;
       default:
         throw new IllegalArgumentException("no such answer: " + what);
+    }
+  }
+
+  /** An exception whose text cannot be read, as when Java has no memory left. */
+  public static final class UnreadableException extends RuntimeException {
+    private static final long serialVersionUID = 1L;
+
+    @Override
+    public String toString() {
+      throw new IllegalStateException("no text");
     }
   }
 
