@@ -331,16 +331,36 @@ TEST_F(ConversionTest, JavaValuesReachJsAsTheirJsKinds) {
       {"strings", "[\"x\",\"y\"]"},
       {"map", "{\"k\":\"v\",\"n\":[1.5]}"},
       {"plain", "\"plain text\""},
+      {"map overstating its size", "{\"a\":\"1\",\"b\":\"2\"}"},
+      {"map understating its size", "{\"a\":\"1\",\"b\":\"2\"}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     v8::HandleScope scope(isolate());
     LocalRef sample = JavaSample(c.kind);
-    SetGlobal("value", TypeConverter::javaObjectToJsValue(isolate(), env(), sample.get()));
+    v8::TryCatch tryCatch(isolate());
+    v8::Local<v8::Value> value = TypeConverter::javaObjectToJsValue(isolate(), env(), sample.get());
+    ASSERT_FALSE(value.IsEmpty()) << (tryCatch.HasCaught() ? "threw" : "failed without a word");
+    SetGlobal("value", value);
     EXPECT_EQ(Str(RunJS("JSON.stringify(value)")), c.json);
   }
   v8::HandleScope scope(isolate());
   EXPECT_TRUE(TypeConverter::javaObjectToJsValue(isolate(), env(), nullptr)->IsNull());
+}
+
+// A concurrent map that another thread updates converts to an object every
+// time: a snapshot of what iterating it yields, never a failure.
+TEST_F(ConversionTest, ConcurrentlyUpdatedMapConvertsEveryTime) {
+  int objects = 0;
+  for (int i = 0; i < 3000; ++i) {
+    v8::HandleScope scope(isolate());
+    v8::TryCatch tryCatch(isolate());
+    LocalRef sample = JavaSample("concurrent map");
+    v8::Local<v8::Value> value = TypeConverter::javaObjectToJsValue(isolate(), env(), sample.get());
+    ASSERT_FALSE(tryCatch.HasCaught()) << "read " << i;
+    if (!value.IsEmpty() && value->IsObject()) ++objects;
+  }
+  EXPECT_EQ(objects, 3000);
 }
 
 // What a Java value shares reaches JavaScript shared: one JavaScript object

@@ -245,15 +245,20 @@ v8::MaybeLocal<v8::Value> mapToJs(v8::Isolate* isolate, v8::Local<v8::Context> c
     int valueHeight = 0;
     v8::Local<v8::Value> jsKey =
         TypeConverter::javaStringToJsString(isolate, env, static_cast<jstring>(key));
+    const bool keyIsString = !jsKey.IsEmpty() && jsKey->IsString();
     v8::MaybeLocal<v8::Value> jsValue =
-        jsKey.IsEmpty() ? v8::MaybeLocal<v8::Value>()
-                        : toJs(isolate, context, env, value, depth + 1, memo, &valueHeight);
+        keyIsString ? toJs(isolate, context, env, value, depth + 1, memo, &valueHeight)
+                    : v8::MaybeLocal<v8::Value>();
     if (key != nullptr) env->DeleteLocalRef(key);
     if (value != nullptr) env->DeleteLocalRef(value);
     v8::Local<v8::Value> converted;
-    if (!jsValue.ToLocal(&converted) || !jsKey->IsString() ||
+    if (!keyIsString || !jsValue.ToLocal(&converted) ||
         result->CreateDataProperty(context, jsKey.As<v8::String>(), converted).IsNothing()) {
       env->PopLocalFrame(nullptr);
+      // Never a failure without a reason: the caller reports what was thrown.
+      if (!jsKey.IsEmpty() && !keyIsString) {
+        internal::throwError(isolate, "A Java map key did not become a string");
+      }
       return v8::MaybeLocal<v8::Value>();
     }
     if (valueHeight > highest) highest = valueHeight;

@@ -43,6 +43,43 @@ public final class Probes {
     };
   }
 
+  private static java.util.concurrent.ConcurrentHashMap<Object, Object> churning;
+
+  /** A concurrent map that a daemon thread keeps updating, as its contract allows. */
+  private static synchronized java.util.Map<Object, Object> churningMap() {
+    if (churning == null) {
+      churning = new java.util.concurrent.ConcurrentHashMap<>();
+      final java.util.concurrent.ConcurrentHashMap<Object, Object> map = churning;
+      Thread writer = new Thread(() -> {
+        for (long i = 0; ; i++) {
+          map.put("k" + (i % 64), Long.valueOf(i));
+          map.remove("k" + ((i * 7) % 64));
+        }
+      }, "map writer");
+      writer.setDaemon(true);
+      writer.start();
+    }
+    return churning;
+  }
+
+  /** A map of two entries whose size() answers `size`. */
+  private static java.util.Map<Object, Object> sizedMap(final int size) {
+    final java.util.Map<Object, Object> entries = new java.util.TreeMap<>();
+    entries.put("a", "1");
+    entries.put("b", "2");
+    return new java.util.AbstractMap<Object, Object>() {
+      @Override
+      public java.util.Set<java.util.Map.Entry<Object, Object>> entrySet() {
+        return entries.entrySet();
+      }
+
+      @Override
+      public int size() {
+        return size;
+      }
+    };
+  }
+
   /** Java values of each kind the runtime converts to JavaScript. */
   public static Object sample(String kind) {
     switch (kind) {
@@ -60,6 +97,10 @@ public final class Probes {
         return map;
       }
       case "plain": return plain("plain text");
+      // Maps whose size() is wrong: what iterating them yields is what counts.
+      case "map overstating its size": return sizedMap(5);
+      case "map understating its size": return sizedMap(1);
+      case "concurrent map": return churningMap();
       case "throwing": return throwingToString();
       case "cyclic": {
         Object[] cycle = new Object[1];
