@@ -3,21 +3,30 @@
 var module = require("com.velmora.ti.datacapture.core");
 var cases = {
   timers: function () {
-    var order = [];
-    setTimeout(function (a, b) { order.push("30ms:" + a + b); }, 30, "x", "y");
+    var order = [], ticks = 0, withArguments = "";
+    function report() {
+      if (ticks < 3 || !withArguments) return;
+      console.log("first: " + order.slice(0, 4).join(" "));
+      console.log("then: " + order.slice(4).join(" "));
+      console.log("with arguments: " + withArguments);
+    }
+    setTimeout(function (a, b) { withArguments = a + b; report(); }, 30, "x", "y");
+    // Due in the order of their delays, then of their setting.
+    setTimeout(function () { order.push("10ms"); }, 10);
     setTimeout(function () { order.push("0ms"); }, 0);
     setTimeout(function () { order.push("negative"); }, -5);
     setTimeout(function () { order.push("NaN"); }, NaN);
     var cleared = setTimeout(function () { order.push("cleared"); }, 10);
     clearTimeout(cleared);
     clearTimeout("not an id");
-    var ticks = 0;
     var interval = setInterval(function () {
       order.push("tick" + ++ticks);
-      if (ticks === 3) clearInterval(interval);
-    }, 5);
+      if (ticks === 3) {
+        clearInterval(interval);
+        report();
+      }
+    }, 20);
     Promise.resolve().then(function () { order.push("microtask"); });
-    setTimeout(function () { console.log(order.join(" ")); }, 60);
     console.log("ids are numbers: " + (typeof cleared === "number" && cleared > 0));
     [undefined, 5, "code", {}].forEach(function (value) {
       try {
