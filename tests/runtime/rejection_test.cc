@@ -61,6 +61,24 @@ TEST_F(RejectionTest, AHandlerThatComesBeforeTheHostLooksTakesTheRejectionAway) 
   EXPECT_TRUE(TakeAll().empty());
 }
 
+// Handlers added late to many rejections (Promise.allSettled over calls that
+// failed at once) take exactly theirs away, in any order, and what is left
+// is told oldest first. (Each lookup is indexed: 30,000 took seconds when
+// every handler scanned the whole list.)
+TEST_F(RejectionTest, ManyLateHandlersTakeAwayExactlyTheirRejections) {
+  RunJS(
+      "var failed = [];"
+      "for (var i = 0; i < 30000; i++) failed.push(Promise.reject(new Error('call ' + i)));");
+  RunJS(
+      "for (var i = failed.length - 1; i >= 0; i--) {"
+      "  if (i !== 7 && i !== 29999) failed[i].catch(() => {});"
+      "}");
+  const std::vector<std::string> left = TakeAll();
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0].substr(0, 13), "Error: call 7");
+  EXPECT_EQ(left[1].substr(0, 17), "Error: call 29999");
+}
+
 }  // namespace
 }  // namespace testing
 }  // namespace titanium

@@ -2,7 +2,6 @@
 
 #include "lifetime/PromiseRejections.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -42,7 +41,6 @@ void PromiseRejections::onReject(v8::PromiseRejectMessage message) {
   v8::Isolate* isolate = promise->GetIsolate();
   auto* self = static_cast<PromiseRejections*>(isolate->GetData(kRejectionsSlot));
   if (self == nullptr) return;
-  std::vector<Rejection>& rejections = self->rejections_;
   switch (message.GetEvent()) {
     case v8::kPromiseRejectWithNoHandler: {
       v8::HandleScope scope(isolate);
@@ -50,17 +48,27 @@ void PromiseRejections::onReject(v8::PromiseRejectMessage message) {
       if (reason.IsEmpty()) reason = v8::Undefined(isolate);
       // Where an Error was made, or else where the promise was rejected.
       std::string where = position(isolate, v8::Exception::CreateMessage(isolate, reason));
-      rejections.push_back(Rejection{v8::Global<v8::Promise>(isolate, promise),
-                                     v8::Global<v8::Value>(isolate, reason), std::move(where)});
+      const int hash = promise->GetIdentityHash();
+      const std::uint64_t order = self->next_++;
+      self->rejections_.emplace(
+          order, Rejection{v8::Global<v8::Promise>(isolate, promise),
+                           v8::Global<v8::Value>(isolate, reason), std::move(where), hash});
+      self->byHash_.emplace(hash, order);
       break;
     }
-    case v8::kPromiseHandlerAddedAfterReject:
-      rejections.erase(std::remove_if(rejections.begin(), rejections.end(),
-                                      [&](const Rejection& rejection) {
-                                        return rejection.promise == promise;
-                                      }),
-                       rejections.end());
+    case v8::kPromiseHandlerAddedAfterReject: {
+      const int hash = promise->GetIdentityHash();
+      auto range = self->byHash_.equal_range(hash);
+      for (auto at = range.first; at != range.second; ++at) {
+        auto rejection = self->rejections_.find(at->second);
+        if (rejection != self->rejections_.end() && rejection->second.promise == promise) {
+          self->rejections_.erase(rejection);
+          self->byHash_.erase(at);
+          break;
+        }
+      }
       break;
+    }
     default:  // resolved or rejected again after it settled: nothing new
       break;
   }
@@ -69,10 +77,22 @@ void PromiseRejections::onReject(v8::PromiseRejectMessage message) {
 bool PromiseRejections::take(v8::Isolate* isolate, v8::Local<v8::Value>* reason,
                              std::string* where) {
   if (rejections_.empty()) return false;
-  *reason = rejections_.front().reason.Get(isolate);
-  *where = rejections_.front().where;
-  rejections_.erase(rejections_.begin());
+  auto oldest = rejections_.begin();
+  *reason = oldest->second.reason.Get(isolate);
+  *where = oldest->second.where;
+  forget(oldest->second.hash, oldest->first);
   return true;
+}
+
+void PromiseRejections::forget(int hash, std::uint64_t order) {
+  auto range = byHash_.equal_range(hash);
+  for (auto at = range.first; at != range.second; ++at) {
+    if (at->second == order) {
+      byHash_.erase(at);
+      break;
+    }
+  }
+  rejections_.erase(order);
 }
 
 }  // namespace internal

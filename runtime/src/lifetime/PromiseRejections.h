@@ -4,8 +4,10 @@
 
 #include <v8.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
-#include <vector>
+#include <unordered_map>
 
 namespace titanium {
 namespace host {
@@ -19,7 +21,10 @@ class PromiseRejections {
 
   // Runtime::takeUnhandledRejection.
   bool take(v8::Isolate* isolate, v8::Local<v8::Value>* reason, std::string* where);
-  void clear() { rejections_.clear(); }
+  void clear() {
+    rejections_.clear();
+    byHash_.clear();
+  }
 
  private:
   static void onReject(v8::PromiseRejectMessage message);
@@ -28,8 +33,16 @@ class PromiseRejections {
     v8::Global<v8::Promise> promise;
     v8::Global<v8::Value> reason;
     std::string where;
+    int hash;
   };
-  std::vector<Rejection> rejections_;
+  void forget(int hash, std::uint64_t order);
+
+  // In the order they were rejected; and by the promise's identity hash, so
+  // that a handler added late (Promise.allSettled over thousands of calls
+  // that failed at once) finds its rejection without a scan.
+  std::map<std::uint64_t, Rejection> rejections_;
+  std::unordered_multimap<int, std::uint64_t> byHash_;
+  std::uint64_t next_ = 0;
 };
 
 }  // namespace internal
