@@ -3,6 +3,9 @@
 
 #include <libplatform/libplatform.h>
 
+#include <stdlib.h>
+
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +59,8 @@ bool startV8(ProcessState& state, std::string* error) {
   return true;
 }
 
+void onProcessExit(int status, void*);
+
 bool createJvm(ProcessState& state, const ProcessOptions& options, JNIEnv** env,
                std::string* error) {
   std::vector<std::string> texts;
@@ -91,7 +96,23 @@ bool createJvm(ProcessState& state, const ProcessOptions& options, JNIEnv** env,
   output.print();
   state.vm = vm;
   state.ownsVm = true;
+  static bool exitHandled = false;
+  if (!exitHandled) exitHandled = ::on_exit(onProcessExit, nullptr) == 0;
   return true;
+}
+
+// The JVM may end the process itself with exit() while it runs
+// (-XX:+ExitOnOutOfMemoryError, a JVM error): the status is the JVM's, and
+// the process ends at once, as the JVM's own halt does, with stdio flushed
+// but no exit handlers run. V8 and a Runtime may still be in use on the
+// JavaScript thread; a leak check at exit (LeakSanitizer's, registered
+// before this) would report what they still hold and change the status.
+// An exit after shutdown() goes on as usual.
+void onProcessExit(int status, void*) {
+  ProcessState& state = process();
+  if (state.vm == nullptr || !state.ownsVm) return;
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 }  // namespace
