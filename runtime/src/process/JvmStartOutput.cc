@@ -33,26 +33,43 @@ StartOutput& startOutput() {
   return *state;
 }
 
-// Every line the JVM prints goes through here.
+// Every line the JVM prints goes through here. While it starts, what it
+// prints to stdout is held back; what it prints to stderr goes to fd 2 at
+// once, as its direct writes there do, so that a warning's prefix and text
+// stay one line in the order the JVM wrote them (fd 2 is the pipe that
+// captures them when a startFailed handler is set).
 jint JNICALL jvmPrint(std::FILE* stream, const char* format, va_list args) {
   StartOutput& state = startOutput();
+  bool hold;
   {
     std::lock_guard<std::mutex> lock(state.mutex);
-    if (state.holding) {
-      va_list copy;
-      va_copy(copy, args);
-      const int length = std::vsnprintf(nullptr, 0, format, copy);
-      va_end(copy);
-      if (length <= 0) return length;
-      std::string text(static_cast<std::size_t>(length) + 1, '\0');
-      std::vsnprintf(&text[0], text.size(), format, args);
-      text.pop_back();
-      state.pieces.emplace_back(stream, std::move(text));
-      return length;
-    }
+    hold = state.holding;
   }
-  const int length = std::vfprintf(stream, format, args);
-  std::fflush(stream);
+  if (!hold) {
+    const int length = std::vfprintf(stream, format, args);
+    std::fflush(stream);
+    return length;
+  }
+  va_list copy;
+  va_copy(copy, args);
+  const int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (length <= 0) return length;
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  std::vsnprintf(&text[0], text.size(), format, args);
+  text.pop_back();
+  if (stream == stderr) {
+    std::fflush(stderr);
+    for (std::size_t done = 0; done < text.size();) {
+      const ssize_t wrote = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) break;
+      done += static_cast<std::size_t>(wrote);
+    }
+    return length;
+  }
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.pieces.emplace_back(stream, std::move(text));
   return length;
 }
 
@@ -127,6 +144,7 @@ void startGaveUp() {
   if (!stopHolding(&pieces, &startFailed)) return;
   HeldJvmOutput output(std::move(pieces));
   if (startFailed != nullptr) {
+    output.printWarnings();
     std::string reason = output.reason();
     if (reason.empty()) reason = "the JVM stopped without saying why";
     startFailed(reason);
@@ -179,6 +197,15 @@ HeldJvmOutput releaseJvmOutput() {
   return HeldJvmOutput(std::move(pieces));
 }
 
+namespace {
+
+// "OpenJDK 64-Bit Server VM warning: ...": the JVM says something and goes on.
+bool isWarning(const std::string& line) {
+  return line.find(" VM warning: ") != std::string::npos;
+}
+
+}  // namespace
+
 std::string HeldJvmOutput::reason() const {
   std::string all;
   for (const auto& piece : pieces_) all += piece.second;
@@ -189,7 +216,8 @@ std::string HeldJvmOutput::reason() const {
     if (end == std::string::npos) end = all.size();
     std::string line = all.substr(start, end - start);
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (!line.empty() && line != "Error occurred during initialization of VM") {
+    if (!line.empty() && line != "Error occurred during initialization of VM" &&
+        !isWarning(line)) {
       if (!reason.empty()) reason += "; ";
       reason += line;
     }
@@ -197,6 +225,22 @@ std::string HeldJvmOutput::reason() const {
   }
   while (!reason.empty() && reason.back() == '.') reason.pop_back();
   return reason;
+}
+
+void HeldJvmOutput::printWarnings() const {
+  std::string all;
+  for (const auto& piece : pieces_) {
+    if (piece.first == stderr) all += piece.second;
+  }
+  std::size_t start = 0;
+  while (start < all.size()) {
+    std::size_t end = all.find('\n', start);
+    if (end == std::string::npos) end = all.size();
+    const std::string line = all.substr(start, end - start);
+    if (isWarning(line)) std::fprintf(stderr, "%s\n", line.c_str());
+    start = end + 1;
+  }
+  std::fflush(stderr);
 }
 
 void HeldJvmOutput::print() const {

@@ -32,8 +32,11 @@ class HeldJvmOutput {
   explicit HeldJvmOutput(std::vector<std::pair<std::FILE*, std::string>> pieces)
       : pieces_(std::move(pieces)) {}
   // As one line: the lines joined, without the heading the JVM puts before
-  // every start-up failure; "" when the JVM said nothing.
+  // every start-up failure and without its warnings; "" when the JVM said
+  // nothing else.
   std::string reason() const;
+  // The JVM's warnings, a whole line each, on stderr.
+  void printWarnings() const;
   // Where and as the JVM meant to print it.
   void print() const;
 

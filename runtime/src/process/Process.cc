@@ -88,7 +88,8 @@ bool createJvm(ProcessState& state, const ProcessOptions& options, JNIEnv** env,
   const internal::HeldJvmOutput output = internal::releaseJvmOutput();
   if (status != JNI_OK) {
     // Refused without ending the process (an option it does not know): what
-    // it printed is the reason.
+    // it printed is the reason; its warnings are told as they stand.
+    output.printWarnings();
     *error = output.reason();
     if (error->empty()) *error = "JNI_CreateJavaVM failed with code " + std::to_string(status);
     return false;
