@@ -19,6 +19,13 @@ execute_process(
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)
 
+# Under qemu with other pages than the machine's, HotSpot cannot find the
+# first thread's stack in qemu's memory map and says so while it starts: a
+# whole line of the emulator's making, left out of what the case checks.
+if(TI_EMULATOR)
+  string(REGEX REPLACE "OpenJDK [^\n]*VM warning: Can't detect primordial thread stack location - find_vma failed\n" "" err "${err}")
+endif()
+
 # Shown in the test log, where FAIL_REGULAR_EXPRESSION also reads it.
 message("--- exit status: ${status}\n--- stdout:\n${out}--- stderr:\n${err}---")
 

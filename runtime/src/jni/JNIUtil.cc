@@ -218,7 +218,9 @@ JNIEnv* JNIUtil::getJNIEnv() {
   jint status = vm->GetEnv(&env, JNI_VERSION_1_6);
   if (status == JNI_OK) return static_cast<JNIEnv*>(env);
   if (status != JNI_EDETACHED) return nullptr;
-  if (vm->AttachCurrentThread(&env, nullptr) != JNI_OK) return nullptr;
+  // A thread the runtime attaches by itself is a daemon: the JVM, and a
+  // host's loop, do not wait for it.
+  if (vm->AttachCurrentThreadAsDaemon(&env, nullptr) != JNI_OK) return nullptr;
   host::internal::tAttached.vm = vm;
   return static_cast<JNIEnv*>(env);
 }

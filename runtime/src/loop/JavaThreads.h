@@ -15,8 +15,7 @@ namespace internal {
 // HostThreads' native method; false with the reason when it cannot be
 // registered.
 bool registerThreadNatives(JNIEnv* env, std::string* error);
-// The calling thread created the JVM: it is the host's, and uncaught
-// exceptions of every other thread are kept from now on.
+// The JVM is up: uncaught exceptions of Java threads are kept from now on.
 void installHostThreads(JNIEnv* env);
 // The calling thread is a JavaScript thread of the host's (or no more).
 void addHostThread(JNIEnv* env);

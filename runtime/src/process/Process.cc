@@ -3,6 +3,7 @@
 
 #include <libplatform/libplatform.h>
 
+#include <pthread.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -61,8 +62,60 @@ bool startV8(ProcessState& state, std::string* error) {
 
 void onProcessExit(int status, void*);
 
-bool createJvm(ProcessState& state, const ProcessOptions& options, JNIEnv** env,
-               std::string* error) {
+// The JVM is made on a thread of the host's, with a stack of a known size,
+// as the java launcher does: on the process's first thread the JVM must
+// find that thread's stack itself, which fails under an emulator with
+// other pages than the machine's ("Can't detect primordial thread stack
+// location"), and which a small `ulimit -s` leaves too little of. The
+// thread lets go of the JVM and ends; the caller attaches afterwards.
+constexpr std::size_t kCreatingStack = 8 * 1024 * 1024;
+
+// What the runtime itself needs of Java, looked up once per JVM.
+bool initJava(JNIEnv* env, std::string* error) {
+  if (!internal::initJavaTypes(env, error) ||
+      !internal::registerFunctionNatives(env, error) ||
+      !internal::registerThreadNatives(env, error)) {
+    return false;
+  }
+  internal::installHostThreads(env);
+  return true;
+}
+
+struct Creation {
+  JavaVM* vm = nullptr;
+  JavaVMInitArgs* args = nullptr;
+  jint status = JNI_ERR;
+  bool initialized = false;
+  std::string error;
+};
+
+void* createJvmThread(void* data) {
+  auto* creation = static_cast<Creation*>(data);
+  void* env = nullptr;
+  creation->status = JNI_CreateJavaVM(&creation->vm, &env, creation->args);
+  if (creation->status != JNI_OK) return nullptr;
+  // Only now is Process::vm() set for JNIUtil; the lookups run here, on a
+  // stack of a known size, too.
+  process().vm = creation->vm;
+  creation->initialized = initJava(static_cast<JNIEnv*>(env), &creation->error);
+  creation->vm->DetachCurrentThread();
+  return nullptr;
+}
+
+jint createOnThreadOfItsOwn(Creation& creation, JavaVMInitArgs* args) {
+  creation.args = args;
+  pthread_attr_t attributes;
+  pthread_t thread;
+  if (pthread_attr_init(&attributes) != 0) return JNI_ERR;
+  int failed = pthread_attr_setstacksize(&attributes, kCreatingStack);
+  if (failed == 0) failed = pthread_create(&thread, &attributes, createJvmThread, &creation);
+  pthread_attr_destroy(&attributes);
+  if (failed != 0) return JNI_ERR;
+  pthread_join(thread, nullptr);
+  return creation.status;
+}
+
+bool createJvm(ProcessState& state, const ProcessOptions& options, std::string* error) {
   std::vector<std::string> texts;
   std::string classPath = "-Djava.class.path=";
   for (size_t i = 0; i < options.classPath.size(); ++i) {
@@ -83,10 +136,9 @@ bool createJvm(ProcessState& state, const ProcessOptions& options, JNIEnv** env,
   args.ignoreUnrecognized = JNI_FALSE;
 
   internal::holdJvmOutput(options.startFailed);
-  JavaVM* vm = nullptr;
-  const jint status = JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(env), &args);
-  const internal::HeldJvmOutput output = internal::releaseJvmOutput();
-  if (status != JNI_OK) {
+  Creation creation;
+  const jint status = createOnThreadOfItsOwn(creation, &args);
+  const internal::HeldJvmOutput output = internal::releaseJvmOutput();  if (status != JNI_OK) {
     // Refused without ending the process (an option it does not know): what
     // it printed is the reason; its warnings are told as they stand.
     output.printWarnings();
@@ -95,8 +147,12 @@ bool createJvm(ProcessState& state, const ProcessOptions& options, JNIEnv** env,
     return false;
   }
   output.print();
-  state.vm = vm;
+  state.vm = creation.vm;
   state.ownsVm = true;
+  if (!creation.initialized) {
+    *error = creation.error;
+    return false;
+  }
   static bool exitHandled = false;
   if (!exitHandled) exitHandled = ::on_exit(onProcessExit, nullptr) == 0;
   return true;
@@ -128,25 +184,18 @@ bool Process::start(const ProcessOptions& options, std::string* error) {
 
   JavaVM* existing = nullptr;
   jsize count = 0;
-  JNIEnv* env = nullptr;
   if (JNI_GetCreatedJavaVMs(&existing, 1, &count) == JNI_OK && count > 0) {
     state.vm = existing;
     state.ownsVm = false;
-    env = JNIUtil::getJNIEnv();
+    JNIEnv* env = JNIUtil::getJNIEnv();
     if (env == nullptr) {
       *error = "could not attach to the running JVM";
       return false;
     }
-  } else if (!createJvm(state, options, &env, error)) {
+    if (!initJava(env, error)) return false;
+  } else if (!createJvm(state, options, error)) {
     return false;
   }
-
-  if (!internal::initJavaTypes(env, error) ||
-      !internal::registerFunctionNatives(env, error) ||
-      !internal::registerThreadNatives(env, error)) {
-    return false;
-  }
-  internal::installHostThreads(env);
   state.started = true;
   return true;
 }

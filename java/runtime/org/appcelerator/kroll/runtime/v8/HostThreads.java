@@ -23,9 +23,8 @@ public final class HostThreads {
 
   private HostThreads() {}
 
-  /** Called once when the JVM is up, on the thread that created it. */
+  /** Called once when the JVM is up. */
   static void install() {
-    HOST.add(Thread.currentThread());
     Thread.setDefaultUncaughtExceptionHandler(HostThreads::uncaught);
   }
 
