@@ -48,6 +48,8 @@ ParseResult parseOptions(int argc, const char* const* argv, Options* options,
     std::string value;
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
       return ParseResult::kHelp;
+    } else if (std::strcmp(arg, "--version") == 0) {
+      return ParseResult::kVersion;
     } else if (std::strcmp(arg, "--quiet") == 0) {
       options->quiet = true;
     } else if (isOption(arg, "--classpath")) {
@@ -101,6 +103,8 @@ void printHelp(std::FILE* out) {
       "-Xcheck:jni;\n"
       "                        repeatable\n"
       "  --quiet               drop the module's log lines (E/<tag>: ...)\n"
+      "  --version             print the module, its library, V8 and the JVM "
+      "found, and exit\n"
       "  -h, --help            print this help and exit\n"
       "\n"
       "The script sees:\n"
@@ -119,7 +123,12 @@ void printHelp(std::FILE* out) {
       "ones without end;\n"
       "2 on a usage or set-up error (the JVM that cannot start included); "
       "the status Java\n"
-      "chose when the module's Java calls System.exit.\n",
+      "chose when the module's Java calls System.exit.\n"
+      "\n"
+      "The library and the jars are taken from lib/ and java/ beside ti-host's "
+      "folder; the JVM\n"
+      "from JAVA_HOME, else from the java on PATH, else from the JDK ti-host "
+      "was built with.\n",
       out);
 }
 

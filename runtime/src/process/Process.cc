@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "jni/JavaTypes.h"
+#include "process/JvmEntryPoints.h"
 #include "process/JvmStartOutput.h"
 #include "jni/KrollFunctions.h"
 #include "titanium/JNIUtil.h"
@@ -49,8 +50,8 @@ bool startV8(ProcessState& state, std::string* error) {
   return true;
 }
 
-bool createJvm(ProcessState& state, const ProcessOptions& options, JNIEnv** env,
-               std::string* error) {
+bool createJvm(ProcessState& state, const internal::JvmEntryPoints& jvm,
+               const ProcessOptions& options, JNIEnv** env, std::string* error) {
   std::vector<std::string> texts;
   std::string classPath = "-Djava.class.path=";
   for (size_t i = 0; i < options.classPath.size(); ++i) {
@@ -72,7 +73,7 @@ bool createJvm(ProcessState& state, const ProcessOptions& options, JNIEnv** env,
 
   internal::holdJvmOutput(options.startFailed);
   JavaVM* vm = nullptr;
-  const jint status = JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(env), &args);
+  const jint status = jvm.createJavaVM(&vm, reinterpret_cast<void**>(env), &args);
   const internal::HeldJvmOutput output = internal::releaseJvmOutput();
   if (status != JNI_OK) {
     // Refused without ending the process (an option it does not know): what
@@ -97,10 +98,12 @@ bool Process::start(const ProcessOptions& options, std::string* error) {
 
   if (!state.v8Started && !startV8(state, error)) return false;
 
+  internal::JvmEntryPoints jvm;
+  if (!internal::findJvmEntryPoints(&jvm, error)) return false;
   JavaVM* existing = nullptr;
   jsize count = 0;
   JNIEnv* env = nullptr;
-  if (JNI_GetCreatedJavaVMs(&existing, 1, &count) == JNI_OK && count > 0) {
+  if (jvm.getCreatedJavaVMs(&existing, 1, &count) == JNI_OK && count > 0) {
     state.vm = existing;
     state.ownsVm = false;
     env = JNIUtil::getJNIEnv();
@@ -108,7 +111,7 @@ bool Process::start(const ProcessOptions& options, std::string* error) {
       *error = "could not attach to the running JVM";
       return false;
     }
-  } else if (!createJvm(state, options, &env, error)) {
+  } else if (!createJvm(state, jvm, options, &env, error)) {
     return false;
   }
 
