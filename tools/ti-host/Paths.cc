@@ -1,6 +1,7 @@
 #include "Paths.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,9 +27,17 @@ constexpr BundledJar kBundledJars[] = {
     {"app jar", TI_HOST_APP_JAR_FROM_BIN},
 };
 
+// A regular file that can be read. Opened rather than stat'ed: one that
+// cannot be read is as good as missing, and qemu's 32-bit ARM emulator puts
+// the target's root in front of the paths a program opens, not of those it
+// stats with statx (glibc's stat on 32-bit ARM).
 bool isFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
   struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  ::close(fd);
+  return regular;
 }
 
 std::string parentOf(const std::string& path) {
