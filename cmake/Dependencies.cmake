@@ -104,10 +104,10 @@ if(TI_DESKTOP)
   endif()
 else()
   # On a device: the NDK's JNI and liblog, and the app's libkroll-v8.so with
-  # the V8 headers of the Titanium SDK in use.
+  # the V8 headers of the Titanium SDK in use (cmake/Android.cmake).
   set(TI_ANDROID_V8_INCLUDE "" CACHE PATH "V8 headers of the Titanium SDK")
+  set(TI_ANDROID_KROLL_LIBS "" CACHE PATH "The Titanium SDK's libkroll-v8.so builds, <abi>/libkroll-v8.so")
   set(TI_ANDROID_KROLL_LIBRARY "" CACHE FILEPATH "libkroll-v8.so of the Titanium SDK, for the ABI being built")
-  if(NOT TI_ANDROID_V8_INCLUDE OR NOT TI_ANDROID_KROLL_LIBRARY)
-    message(FATAL_ERROR "Set TI_ANDROID_V8_INCLUDE and TI_ANDROID_KROLL_LIBRARY to the Titanium SDK's V8 headers and libkroll-v8.so.")
-  endif()
+  include(${CMAKE_CURRENT_LIST_DIR}/Android.cmake)
+  ti_check_android_inputs(${ANDROID_ABI})
 endif()

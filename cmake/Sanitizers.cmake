@@ -23,8 +23,12 @@ if(TI_SANITIZE)
   # banging), SIGBUS and SIGFPE (implicit division checks) for itself; ASan
   # must neither handle them nor refuse the JVM's own handlers. Leaks are
   # checked at exit, except for what the JVM and libnode keep until then.
+  # ti-host loads libjvm with dlopen, which puts the JVM's thread-locals in
+  # dynamic TLS; clang 14's LeakSanitizer misreads glibc 2.36's dynamic TLS
+  # blocks and crashes in its check at exit, unless it leaves them alone
+  # (intercept_tls_get_addr=0; static TLS is still scanned).
   set(TI_ASAN_OPTIONS
-    "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:allow_user_segv_handler=1:detect_leaks=1")
+    "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:allow_user_segv_handler=1:detect_leaks=1:intercept_tls_get_addr=0")
   # The table of used suppressions would otherwise end every process's
   # stderr, which tests compare.
   set(TI_LSAN_OPTIONS

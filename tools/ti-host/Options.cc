@@ -50,6 +50,8 @@ ParseResult parseOptions(int argc, const char* const* argv, Options* options,
     std::string value;
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
       return ParseResult::kHelp;
+    } else if (std::strcmp(arg, "--version") == 0) {
+      return ParseResult::kVersion;
     } else if (std::strcmp(arg, "--quiet") == 0) {
       options->quiet = true;
     } else if (isOption(arg, "--classpath")) {
@@ -118,6 +120,8 @@ void printHelp(std::FILE* out) {
       "  --timeout SECONDS     end a run that is still alive after SECONDS with exit\n"
       "                        status 124 and a report of what kept it alive\n"
       "  --quiet               drop the module's log lines (E/<tag>: ...)\n"
+      "  --version             print the module, its library, V8 and the JVM "
+      "found, and exit\n"
       "  -h, --help            print this help and exit\n"
       "\n"
       "The script sees:\n"
@@ -145,7 +149,12 @@ void printHelp(std::FILE* out) {
       "  2    a usage or set-up error (the JVM that cannot start included)\n"
       "  124  --timeout was reached\n"
       "  130  SIGINT, 143 SIGTERM\n"
-      "  the status Java chose when the module's Java calls System.exit\n",
+      "  the status Java chose when the module's Java calls System.exit\n"
+      "\n"
+      "The library and the jars are taken from lib/ and java/ beside ti-host's "
+      "folder; the JVM\n"
+      "from JAVA_HOME, else from the java on PATH, else from the JDK ti-host "
+      "was built with.\n",
       out);
 }
 

@@ -16,7 +16,7 @@ struct Options {
   std::vector<std::string> scriptArgs;  // everything after the script
 };
 
-enum class ParseResult { kRun, kHelp, kError };
+enum class ParseResult { kRun, kHelp, kVersion, kError };
 
 // Reads argv. Options come before the script; the first argument that is not
 // an option (or the one after "--") is the script, and all that follows it

@@ -1,5 +1,7 @@
 #include "Paths.h"
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,23 +13,53 @@ namespace tihost {
 namespace {
 
 constexpr char kLibraryName[] = "libcom.velmora.ti.datacapture.core.so";
+// Where libjvm lies in a Java home (JDK or runtime image, Java 9 and later).
+constexpr char kJvmInHome[] = "/lib/server/libjvm.so";
 
-// Each bundled jar as the build placed it, absolute and relative to the
-// folder of the executable. The relative form wins, so that a build tree that
-// was moved as a whole still uses its own files.
+// The folders of the library and of the jars relative to the executable's,
+// as the build lays them out and `cmake --install` copies them.
 struct BundledJar {
   const char* description;
-  const char* absolute;
   const char* relative;
 };
 constexpr BundledJar kBundledJars[] = {
-    {"runtime jar", TI_HOST_RUNTIME_JAR, TI_HOST_RUNTIME_JAR_FROM_BIN},
-    {"app jar", TI_HOST_APP_JAR, TI_HOST_APP_JAR_FROM_BIN},
+    {"runtime jar", TI_HOST_RUNTIME_JAR_FROM_BIN},
+    {"app jar", TI_HOST_APP_JAR_FROM_BIN},
 };
 
+// A regular file that can be read. Opened rather than stat'ed: one that
+// cannot be read is as good as missing, and qemu's 32-bit ARM emulator puts
+// the target's root in front of the paths a program opens, not of those it
+// stats with statx (glibc's stat on 32-bit ARM).
 bool isFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
   struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  ::close(fd);
+  return regular;
+}
+
+std::string parentOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// `relative` below `dir`, its leading "../" taken off `dir`, so that
+// messages name plain folders.
+std::string below(std::string dir, std::string relative) {
+  while (relative.compare(0, 3, "../") == 0 && dir != "/") {
+    dir = parentOf(dir);
+    relative.erase(0, 3);
+  }
+  if (relative.empty() || relative == ".") return dir;
+  return dir == "/" ? "/" + relative : dir + "/" + relative;
 }
 
 bool executableDir(std::string* dir) {
@@ -36,11 +68,26 @@ bool executableDir(std::string* dir) {
   if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) {
     return false;
   }
-  std::string path(buffer, static_cast<std::size_t>(length));
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return false;
-  *dir = path.substr(0, slash == 0 ? 1 : slash);
+  *dir = parentOf(std::string(buffer, static_cast<std::size_t>(length)));
   return true;
+}
+
+// The first executable `name` on PATH, as PATH names it; empty when none.
+std::string findOnPath(const char* name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return "";
+  const std::string entries = path;
+  std::size_t start = 0;
+  while (start <= entries.size()) {
+    std::size_t end = entries.find(':', start);
+    if (end == std::string::npos) end = entries.size();
+    std::string dir = entries.substr(start, end - start);
+    start = end + 1;
+    if (dir.empty()) dir = ".";
+    const std::string candidate = dir + "/" + name;
+    if (isFile(candidate) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
 }
 
 }  // namespace
@@ -51,38 +98,72 @@ bool locateHostPaths(HostPaths* paths, std::string* error) {
     *error = "cannot tell where the ti-host executable is (/proc/self/exe).";
     return false;
   }
-  // The library the same way: next to the executable first, then where the
-  // build put it.
-  const std::string libraryDirs[] = {binDir + "/" + TI_HOST_LIBRARY_DIR_FROM_BIN,
-                                     TI_HOST_LIBRARY_DIR};
-  paths->libraryDir.clear();
-  for (const std::string& dir : libraryDirs) {
-    if (isFile(dir + "/" + kLibraryName)) {
-      paths->libraryDir = dir;
-      break;
-    }
-  }
-  if (paths->libraryDir.empty()) {
+  paths->libraryDir = below(binDir, TI_HOST_LIBRARY_DIR_FROM_BIN);
+  paths->library = paths->libraryDir + "/" + kLibraryName;
+  if (!isFile(paths->library)) {
     *error = std::string("the module library ") + kLibraryName +
-             " is missing from both " + libraryDirs[0] + " and " +
-             libraryDirs[1] + ".";
+             " is missing from " + paths->libraryDir + ".";
     return false;
   }
   paths->jars.clear();
   for (const BundledJar& jar : kBundledJars) {
-    const std::string relative = binDir + "/" + jar.relative;
-    if (isFile(relative)) {
-      paths->jars.push_back(relative);
-    } else if (isFile(jar.absolute)) {
-      paths->jars.push_back(jar.absolute);
-    } else {
-      *error = std::string("the bundled ") + jar.description +
-               " is missing from both " + relative + " and " + jar.absolute +
-               ".";
+    const std::string file = below(binDir, jar.relative);
+    if (!isFile(file)) {
+      *error = std::string("the bundled ") + jar.description + " " +
+               baseName(file) + " is missing from " + parentOf(file) + ".";
       return false;
     }
+    paths->jars.push_back(file);
   }
   return true;
+}
+
+bool locateJvm(JvmLocation* jvm, std::string* error) {
+  // A JAVA_HOME that is set is the user's choice: one without a JVM is an
+  // error, not a reason to look elsewhere.
+  const char* javaHome = std::getenv("JAVA_HOME");
+  if (javaHome != nullptr && *javaHome != '\0') {
+    jvm->home = javaHome;
+    while (jvm->home.size() > 1 && jvm->home.back() == '/') jvm->home.pop_back();
+    jvm->library = jvm->home + kJvmInHome;
+    jvm->how = "JAVA_HOME";
+    if (isFile(jvm->library)) return true;
+    *error = "JAVA_HOME is " + jvm->home + ", which holds no JVM (" +
+             jvm->library + " is missing).";
+    return false;
+  }
+  // The java on PATH is <home>/bin/java behind its links (Debian's
+  // alternatives, for one).
+  const std::string java = findOnPath("java");
+  if (!java.empty()) {
+    char real[PATH_MAX];
+    if (::realpath(java.c_str(), real) != nullptr) {
+      jvm->home = parentOf(parentOf(real));
+    } else {
+      jvm->home = parentOf(parentOf(java));
+    }
+    jvm->library = jvm->home + kJvmInHome;
+    jvm->how = "the java on PATH (" + java + ")";
+    if (isFile(jvm->library)) return true;
+    *error = "the java on PATH (" + java + ") belongs to no JVM that ti-host can load (" +
+             jvm->library + " is missing); set JAVA_HOME to a Java 17 home.";
+    return false;
+  }
+  jvm->home = TI_HOST_BUILD_JAVA_HOME;
+  jvm->library = jvm->home + kJvmInHome;
+  jvm->how = "the build's JDK (JAVA_HOME is not set and no java is on PATH)";
+  if (isFile(jvm->library)) return true;
+  *error = "no JVM was found: JAVA_HOME is not set, no java is on PATH, and the build's JDK (" +
+           jvm->library + ") is missing; set JAVA_HOME to a Java 17 home.";
+  return false;
+}
+
+bool loadJvm(const JvmLocation& jvm, std::string* error) {
+  if (::dlopen(jvm.library.c_str(), RTLD_NOW | RTLD_GLOBAL) != nullptr) return true;
+  const char* reason = ::dlerror();
+  *error = "the JVM " + jvm.library + ", found through " + jvm.how +
+           ", cannot be loaded: " + (reason != nullptr ? reason : "unknown reason") + ".";
+  return false;
 }
 
 bool checkClassPath(const std::vector<std::string>& entries, std::string* error) {

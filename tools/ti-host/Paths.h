@@ -1,5 +1,9 @@
-// Where ti-host finds the module's library and the bundled Java classes. All
-// of it is looked up next to the executable, so ti-host runs from any folder.
+// Where ti-host finds the module's library, the bundled Java classes and the
+// JVM. The library and the jars are looked up relative to the executable's
+// own folder and nowhere else (bin/ beside lib/ and java/, alike in the build
+// tree and an installed prefix), so a moved tree runs and a missing piece is
+// named rather than replaced. The JVM is the machine's: JAVA_HOME, else the
+// java on PATH, else the JDK the build was made with.
 #pragma once
 
 #include <string>
@@ -7,13 +11,28 @@
 
 namespace tihost {
 
+struct JvmLocation {
+  std::string library;  // <java home>/lib/server/libjvm.so
+  std::string home;     // the Java home it belongs to
+  std::string how;      // how it was found, for --version and failures
+};
+
 struct HostPaths {
   std::string libraryDir;             // holds libcom.velmora.ti.datacapture.core.so
+  std::string library;                // the library file itself
   std::vector<std::string> jars;      // the runtime jar, then the app jar
 };
 
 // Fills `paths`, or returns false with one sentence naming what is missing.
 bool locateHostPaths(HostPaths* paths, std::string* error);
+
+// Finds the JVM without loading it, or returns false with one sentence
+// saying where it looked.
+bool locateJvm(JvmLocation* jvm, std::string* error);
+
+// Loads the JVM into the process's global scope, where the runtime takes
+// its invocation functions from; false with one sentence naming it.
+bool loadJvm(const JvmLocation& jvm, std::string* error);
 
 // False with one sentence naming the first --classpath entry that does not
 // exist (the JVM would pass over it without a word).

@@ -25,6 +25,7 @@
 #include "Options.h"
 #include "Paths.h"
 #include "Report.h"
+#include "Version.h"
 #include "titanium/host/EventLoop.h"
 #include "titanium/host/Runtime.h"
 
@@ -255,6 +256,8 @@ int hostMain(int argc, const char* const* argv) {
     case ParseResult::kHelp:
       printHelp(stdout);
       return kExitOk;
+    case ParseResult::kVersion:
+      return printVersion(stdout);
     case ParseResult::kError:
       return setupError(error);
     case ParseResult::kRun:
@@ -268,6 +271,9 @@ int hostMain(int argc, const char* const* argv) {
   if (!readScript(options.script, &source, &error)) return setupError(error);
   HostPaths paths;
   if (!locateHostPaths(&paths, &error)) return setupError(error);
+  // The runtime starts the JVM that the process has loaded.
+  JvmLocation jvm;
+  if (!locateJvm(&jvm, &error) || !loadJvm(jvm, &error)) return setupError(error);
   // A failed start may leave V8 or the JVM half up; shutdown takes down
   // whatever did start.
   int status = kExitSetupError;

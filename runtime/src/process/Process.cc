@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "jni/JavaTypes.h"
+#include "process/JvmEntryPoints.h"
 #include "process/JvmStartOutput.h"
 #include "jni/KrollFunctions.h"
 #include "loop/HostPlatform.h"
@@ -82,6 +83,7 @@ bool initJava(JNIEnv* env, std::string* error) {
 }
 
 struct Creation {
+  const internal::JvmEntryPoints* jvm = nullptr;
   JavaVM* vm = nullptr;
   JavaVMInitArgs* args = nullptr;
   jint status = JNI_ERR;
@@ -92,7 +94,7 @@ struct Creation {
 void* createJvmThread(void* data) {
   auto* creation = static_cast<Creation*>(data);
   void* env = nullptr;
-  creation->status = JNI_CreateJavaVM(&creation->vm, &env, creation->args);
+  creation->status = creation->jvm->createJavaVM(&creation->vm, &env, creation->args);
   if (creation->status != JNI_OK) return nullptr;
   // Only now is Process::vm() set for JNIUtil; the lookups run here, on a
   // stack of a known size, too.
@@ -115,7 +117,8 @@ jint createOnThreadOfItsOwn(Creation& creation, JavaVMInitArgs* args) {
   return creation.status;
 }
 
-bool createJvm(ProcessState& state, const ProcessOptions& options, std::string* error) {
+bool createJvm(ProcessState& state, const internal::JvmEntryPoints& jvm,
+               const ProcessOptions& options, std::string* error) {
   std::vector<std::string> texts;
   std::string classPath = "-Djava.class.path=";
   for (size_t i = 0; i < options.classPath.size(); ++i) {
@@ -137,8 +140,10 @@ bool createJvm(ProcessState& state, const ProcessOptions& options, std::string* 
 
   internal::holdJvmOutput(options.startFailed);
   Creation creation;
+  creation.jvm = &jvm;
   const jint status = createOnThreadOfItsOwn(creation, &args);
-  const internal::HeldJvmOutput output = internal::releaseJvmOutput();  if (status != JNI_OK) {
+  const internal::HeldJvmOutput output = internal::releaseJvmOutput();
+  if (status != JNI_OK) {
     // Refused without ending the process (an option it does not know): what
     // it printed is the reason; its warnings are told as they stand.
     output.printWarnings();
@@ -182,9 +187,11 @@ bool Process::start(const ProcessOptions& options, std::string* error) {
 
   if (!state.v8Started && !startV8(state, error)) return false;
 
+  internal::JvmEntryPoints jvm;
+  if (!internal::findJvmEntryPoints(&jvm, error)) return false;
   JavaVM* existing = nullptr;
   jsize count = 0;
-  if (JNI_GetCreatedJavaVMs(&existing, 1, &count) == JNI_OK && count > 0) {
+  if (jvm.getCreatedJavaVMs(&existing, 1, &count) == JNI_OK && count > 0) {
     state.vm = existing;
     state.ownsVm = false;
     JNIEnv* env = JNIUtil::getJNIEnv();
@@ -193,7 +200,7 @@ bool Process::start(const ProcessOptions& options, std::string* error) {
       return false;
     }
     if (!initJava(env, error)) return false;
-  } else if (!createJvm(state, options, error)) {
+  } else if (!createJvm(state, jvm, options, error)) {
     return false;
   }
   state.started = true;
