@@ -14,9 +14,13 @@ v8::Local<v8::String> newString(v8::Isolate* isolate, const std::string& text) {
   return string;
 }
 
+// A lone surrogate, which has no UTF-8, is written as U+FFFD.
 std::string utf8(v8::Isolate* isolate, v8::Local<v8::String> string) {
-  v8::String::Utf8Value text(isolate, string);
-  return *text == nullptr ? std::string() : std::string(*text, text.length());
+  const int length = string->Utf8Length(isolate);
+  std::string text(static_cast<size_t>(length), '\0');
+  string->WriteUtf8(isolate, &text[0], length, nullptr,
+                    v8::String::REPLACE_INVALID_UTF8 | v8::String::NO_NULL_TERMINATION);
+  return text;
 }
 
 // require(id): the module object for the module's id; an Error otherwise.

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace tihost {
 
@@ -185,7 +187,13 @@ bool checkClassPath(const std::vector<std::string>& entries, std::string* error)
       }
       struct stat info;
       if (::stat(checked.c_str(), &info) != 0) {
-        *error = "the class path entry '" + part + "' does not exist.";
+        // Only a missing file is "does not exist"; a name too long, a folder
+        // without permission and the like are told as they are.
+        const int reason = errno;
+        *error = reason == ENOENT || reason == ENOTDIR
+                     ? "the class path entry '" + part + "' does not exist."
+                     : "the class path entry '" + part + "' cannot be used: " +
+                           std::strerror(reason) + ".";
         return false;
       }
     }

@@ -124,7 +124,10 @@ void throwKrollException(v8::Isolate* isolate, v8::Local<v8::Context> context, J
     // A toString of the script's that throws, or a text Java has no room for.
     v8::TryCatch inner(isolate);
     v8::Local<v8::String> string;
-    if (caught.Exception()->ToString(context).ToLocal(&string)) {
+    if (caught.Exception()->IsSymbol()) {  // String(symbol) works, ToString does not
+      text = TypeConverter::jsValueToJavaString(
+          isolate, env, symbolText(isolate, caught.Exception().As<v8::Symbol>()));
+    } else if (caught.Exception()->ToString(context).ToLocal(&string)) {
       text = TypeConverter::jsValueToJavaString(isolate, env, string);
     } else if (caught.Exception()->IsNativeError() && !caught.Message().IsEmpty()) {
       // At the stack limit even Error.prototype.toString is refused; V8's

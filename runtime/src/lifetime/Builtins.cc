@@ -76,9 +76,11 @@ void nativeBinding(const v8::FunctionCallbackInfo<v8::Value>& info) {
 }
 
 void writeTo(const v8::FunctionCallbackInfo<v8::Value>& info, FILE* stream) {
-  v8::String::Utf8Value line(info.GetIsolate(), info[0]);
-  if (*line == nullptr) return;
-  std::fwrite(*line, 1, static_cast<size_t>(line.length()), stream);
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::Local<v8::String> text;
+  if (!info[0]->ToString(isolate->GetCurrentContext()).ToLocal(&text)) return;
+  const std::string line = utf8(isolate, text);
+  std::fwrite(line.data(), 1, line.size(), stream);
   std::fputc('\n', stream);
   std::fflush(stream);
 }
