@@ -9,6 +9,8 @@ namespace tihost {
 
 struct Options {
   std::vector<std::string> classPath;   // --classpath, in the order given
+  // The same as the JVM takes them: split, "folder/*" expanded.
+  std::vector<std::string> classPathEntries;
   std::vector<std::string> jvmOptions;  // --jvm-option, in the order given
   bool quiet = false;                   // --quiet
   double timeoutSeconds = 0;            // --timeout; 0: none

@@ -1,11 +1,13 @@
 #include "Paths.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -168,10 +170,41 @@ bool loadJvm(const JvmLocation& jvm, std::string* error) {
   return false;
 }
 
-bool checkClassPath(const std::vector<std::string>& entries, std::string* error) {
-  for (const std::string& entry : entries) {
-    // One --classpath may hold several entries, as the JVM's class path
-    // does; an empty one stands for the current folder.
+namespace {
+
+bool endsWith(const std::string& text, const char* tail) {
+  const std::size_t length = std::strlen(tail);
+  return text.size() >= length && text.compare(text.size() - length, length, tail) == 0;
+}
+
+// The jars of `folder` in name order, as "folder/*" names them for java -cp
+// (files ending in .jar or .JAR, not searched below the folder).
+bool jarsIn(const std::string& folder, const std::string& shown,
+            std::vector<std::string>* jars, std::string* error) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) {
+    *error = "the class path entry '" + shown + "' cannot be used: " + std::strerror(errno) + ".";
+    return false;
+  }
+  std::vector<std::string> found;
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (endsWith(name, ".jar") || endsWith(name, ".JAR")) {
+      found.push_back((folder == "/" ? "" : folder) + "/" + name);
+    }
+  }
+  ::closedir(dir);
+  std::sort(found.begin(), found.end());
+  jars->insert(jars->end(), found.begin(), found.end());
+  return true;
+}
+
+}  // namespace
+
+bool expandClassPath(const std::vector<std::string>& given, std::vector<std::string>* entries,
+                     std::string* error) {
+  for (const std::string& entry : given) {
+    // One --classpath may hold several entries, as java's -cp does.
     std::size_t start = 0;
     while (start <= entry.size()) {
       std::size_t end = entry.find(':', start);
@@ -179,11 +212,14 @@ bool checkClassPath(const std::vector<std::string>& entries, std::string* error)
       std::string part = entry.substr(start, end - start);
       start = end + 1;
       if (part.empty()) continue;
-      // "folder/*" names every jar in the folder.
+      // "folder/*" names every jar in the folder; the JVM itself does not
+      // expand it (java's launcher does), so ti-host does.
+      const bool wildcard = part == "*" || endsWith(part, "/*");
       std::string checked = part;
-      if (checked.size() >= 2 && checked.compare(checked.size() - 2, 2, "/*") == 0) {
-        checked.resize(checked.size() - 2);
-        if (checked.empty()) checked = "/";
+      if (wildcard) {
+        checked.resize(checked.size() - 1);
+        if (checked.empty()) checked = ".";
+        if (checked.size() > 1 && checked.back() == '/') checked.pop_back();
       }
       struct stat info;
       if (::stat(checked.c_str(), &info) != 0) {
@@ -194,6 +230,15 @@ bool checkClassPath(const std::vector<std::string>& entries, std::string* error)
                      ? "the class path entry '" + part + "' does not exist."
                      : "the class path entry '" + part + "' cannot be used: " +
                            std::strerror(reason) + ".";
+        return false;
+      }
+      if (!wildcard) {
+        entries->push_back(part);
+      } else if (!S_ISDIR(info.st_mode)) {
+        *error = "the class path entry '" + part + "' names the jars of a folder, but '" +
+                 checked + "' is no folder.";
+        return false;
+      } else if (!jarsIn(checked, part, entries, error)) {
         return false;
       }
     }

@@ -34,9 +34,12 @@ bool locateJvm(JvmLocation* jvm, std::string* error);
 // its invocation functions from; false with one sentence naming it.
 bool loadJvm(const JvmLocation& jvm, std::string* error);
 
-// False with one sentence naming the first --classpath entry that does not
-// exist (the JVM would pass over it without a word).
-bool checkClassPath(const std::vector<std::string>& entries, std::string* error);
+// The --classpath values as java -cp takes them: each split at ':', a
+// "folder/*" expanded to the folder's jars in name order. False with one
+// sentence naming the first entry that does not exist or cannot be used
+// (the JVM would pass over it without a word).
+bool expandClassPath(const std::vector<std::string>& given, std::vector<std::string>* entries,
+                     std::string* error);
 
 // True when both name the same file, links resolved.
 bool samePath(const std::string& a, const std::string& b);

@@ -106,7 +106,7 @@ void jvmCannotStart(const std::string& reason) {
 ProcessOptions processOptions(const Options& options, const HostPaths& paths) {
   ProcessOptions process;
   process.startFailed = jvmCannotStart;
-  process.classPath = options.classPath;
+  process.classPath = options.classPathEntries;
   process.classPath.insert(process.classPath.end(), paths.jars.begin(),
                            paths.jars.end());
   process.libraryPath = paths.libraryDir;
@@ -266,7 +266,9 @@ int hostMain(int argc, const char* const* argv) {
   installLogSink(options.quiet);
   EventLoop::handleSignals();
 
-  if (!checkClassPath(options.classPath, &error)) return setupError(error);
+  if (!expandClassPath(options.classPath, &options.classPathEntries, &error)) {
+    return setupError(error);
+  }
   std::string source;
   if (!readScript(options.script, &source, &error)) return setupError(error);
   HostPaths paths;
