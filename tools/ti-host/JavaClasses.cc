@@ -125,6 +125,15 @@ jobject callObject(JNIEnv* env, jobject target, const char* className, const cha
 
 const char kModuleClassName[] =
     "com.velmora.ti.datacapture.core.VelmoraTitaniumDataCaptureCoreModule";
+const char kViewProxyClassName[] =
+    "com.velmora.ti.datacapture.core.ui.TitaniumDataCaptureViewProxy";
+
+std::string javaText(JNIEnv* env, jstring text) {
+  if (text == nullptr) return std::string();
+  std::string result = utf8(env, text);
+  env->DeleteLocalRef(text);
+  return result;
+}
 
 std::string moduleClassOrigin(JNIEnv* env) {
   LocalFrame frame(env, 32);

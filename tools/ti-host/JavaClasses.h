@@ -16,7 +16,12 @@ bool checkModuleClasses(JNIEnv* env, std::string* error);
 // path; "" when the JVM does not tell.
 std::string moduleClassOrigin(JNIEnv* env);
 
-// The module class's name with dots.
+// The module class's and the view proxy class's names with dots.
 extern const char kModuleClassName[];
+extern const char kViewProxyClassName[];
+
+// UTF-8 of a Java string (U+FFFD for a lone surrogate); "" for null. Deletes
+// the local reference.
+std::string javaText(JNIEnv* env, jstring text);
 
 }  // namespace tihost

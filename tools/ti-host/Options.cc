@@ -52,6 +52,8 @@ ParseResult parseOptions(int argc, const char* const* argv, Options* options,
       return ParseResult::kHelp;
     } else if (std::strcmp(arg, "--version") == 0) {
       return ParseResult::kVersion;
+    } else if (std::strcmp(arg, "--check") == 0) {
+      options->check = true;
     } else if (std::strcmp(arg, "--quiet") == 0) {
       options->quiet = true;
     } else if (isOption(arg, "--classpath")) {
@@ -82,6 +84,13 @@ ParseResult parseOptions(int argc, const char* const* argv, Options* options,
       return ParseResult::kError;
     }
   }
+  if (options->check) {
+    if (i < argc) {
+      *error = "--check runs no script, but '" + std::string(argv[i]) + "' was given.";
+      return ParseResult::kError;
+    }
+    return ParseResult::kCheck;
+  }
   if (i >= argc) {
     *error = "no script given.";
     return ParseResult::kError;
@@ -94,7 +103,8 @@ ParseResult parseOptions(int argc, const char* const* argv, Options* options,
 void printUsage(std::FILE* out) {
   std::fputs(
       "usage: ti-host [--classpath PATH]... [--jvm-option OPTION]... "
-      "[--timeout SECONDS] [--quiet] SCRIPT [ARG]...\n",
+      "[--timeout SECONDS] [--quiet] SCRIPT [ARG]...\n"
+      "       ti-host --check [--classpath PATH]... [--jvm-option OPTION]...\n",
       out);
 }
 
@@ -119,7 +129,12 @@ void printHelp(std::FILE* out) {
       "                        repeatable\n"
       "  --timeout SECONDS     end a run that is still alive after SECONDS with exit\n"
       "                        status 124 and a report of what kept it alive\n"
-      "  --quiet               drop the module's log lines (E/<tag>: ...)\n"
+      "  --quiet               drop the module's log lines (E/<tag>: ...) and the\n"
+      "                        report of what the Java classes lack\n"
+      "  --check               run no script: check that the module class and the\n"
+      "                        view proxy class have every method and constructor\n"
+      "                        the module's library looks up, report each mismatch\n"
+      "                        with the declaration to write; exit 0 or 1\n"
       "  --version             print the module, its library, V8 and the JVM "
       "found, and exit\n"
       "  -h, --help            print this help and exit\n"

@@ -13,12 +13,13 @@ struct Options {
   std::vector<std::string> classPathEntries;
   std::vector<std::string> jvmOptions;  // --jvm-option, in the order given
   bool quiet = false;                   // --quiet
+  bool check = false;                   // --check: only the classes, no script
   double timeoutSeconds = 0;            // --timeout; 0: none
   std::string script;                   // the app script
   std::vector<std::string> scriptArgs;  // everything after the script
 };
 
-enum class ParseResult { kRun, kHelp, kVersion, kError };
+enum class ParseResult { kRun, kCheck, kHelp, kVersion, kError };
 
 // Reads argv. Options come before the script; the first argument that is not
 // an option (or the one after "--") is the script, and all that follows it

@@ -22,6 +22,7 @@
 #include "AppGlobals.h"
 #include "JavaClasses.h"
 #include "LogLines.h"
+#include "ModuleCheck.h"
 #include "Options.h"
 #include "Paths.h"
 #include "Report.h"
@@ -216,6 +217,13 @@ int runApp(const Options& options, const HostPaths& paths, const std::string& so
     return setupError("the JVM gave this thread no JNI environment.");
   }
   if (!checkModuleClasses(env, &error)) return setupError(error);
+  // Every declaration the library will look up, at once; the library itself
+  // still looks each up at its first call, and answers as it does.
+  const std::string lacking = checkModuleDeclarations(env);
+  if (!lacking.empty() && !options.quiet) {
+    std::fflush(stdout);
+    std::fputs(lacking.c_str(), stderr);
+  }
   // A class folder without the package's folders, or a jar without the
   // class, leaves the bundled demo in place without a word from the JVM.
   if (!options.classPath.empty() && !options.quiet &&
@@ -249,6 +257,28 @@ int runApp(const Options& options, const HostPaths& paths, const std::string& so
   return status;
 }
 
+// --check: the Java classes alone, no script.
+int checkClasses() {
+  JNIEnv* env = nullptr;
+  if (Process::vm()->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK ||
+      env == nullptr) {
+    return setupError("the JVM gave this thread no JNI environment.");
+  }
+  std::string error;
+  if (!checkModuleClasses(env, &error)) {
+    std::fprintf(stderr, "ti-host: %s\n", error.c_str());
+    return kExitScriptFailed;
+  }
+  const std::string lacking = checkModuleDeclarations(env);
+  if (!lacking.empty()) {
+    std::fputs(lacking.c_str(), stderr);
+    return kExitScriptFailed;
+  }
+  std::printf("ti-host: %s and %s have everything the module's library looks up.\n",
+              kModuleClassName, kViewProxyClassName);
+  return kExitOk;
+}
+
 int hostMain(int argc, const char* const* argv) {
   Options options;
   std::string error;
@@ -261,6 +291,7 @@ int hostMain(int argc, const char* const* argv) {
     case ParseResult::kError:
       return setupError(error);
     case ParseResult::kRun:
+    case ParseResult::kCheck:
       break;
   }
   installLogSink(options.quiet);
@@ -270,7 +301,7 @@ int hostMain(int argc, const char* const* argv) {
     return setupError(error);
   }
   std::string source;
-  if (!readScript(options.script, &source, &error)) return setupError(error);
+  if (!options.check && !readScript(options.script, &source, &error)) return setupError(error);
   HostPaths paths;
   if (!locateHostPaths(&paths, &error)) return setupError(error);
   // The runtime starts the JVM that the process has loaded.
@@ -281,7 +312,9 @@ int hostMain(int argc, const char* const* argv) {
   int status = kExitSetupError;
   if (!Process::start(processOptions(options, paths), &error)) {
     status = setupError("the JVM cannot start: " + error + ".");
-  } else if (!JsThread::run([&] { status = runApp(options, paths, source); }, &error)) {
+  } else if (!JsThread::run(
+                 [&] { status = options.check ? checkClasses() : runApp(options, paths, source); },
+                 &error)) {
     status = setupError(error + ".");
   }
   if (gAbandonJvm) {
