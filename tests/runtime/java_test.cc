@@ -42,7 +42,10 @@ TEST_F(JavaTest, PendingJavaExceptionBecomesAnErrorAndIsCleared) {
   EXPECT_EQ(Str(RunJS("error.javaClass")), "java.lang.IllegalStateException");
   EXPECT_EQ(Str(RunJS("error.nativeStack.split('\\n')[1].trim()")).rfind(
                 "at com.velmora.ti.test.Probes.fail(Probes.java:", 0),
-            0u);
+            0u);  // The Java stack trace for scripts that catch the Error, not enumerable.
+  EXPECT_EQ(Str(RunJS("error.javaStack === error.nativeStack")), "true");
+  EXPECT_EQ(Str(RunJS("error.javaStack.split('\\n')[0]")), "java.lang.IllegalStateException: boom");
+  EXPECT_EQ(Str(RunJS("Object.keys(error).includes('javaStack')")), "false");
 }
 
 TEST_F(JavaTest, GivenThrowableBecomesAnError) {

@@ -36,8 +36,81 @@ std::string describeException(v8::Isolate* isolate,
   return describeThrown(isolate, context, exception);
 }
 
+namespace {
+
+// Frames of the host's own Java (the runtime's classes, reflection) between
+// the app's: folded into one line each run.
+bool hostFrame(const std::string& line) {
+  static const char* const kHost[] = {
+      "at org.appcelerator.kroll.runtime.",
+      "at java.base/jdk.internal.reflect.",
+      "at java.base/java.lang.reflect.",
+  };
+  const std::size_t at = line.find("at ");
+  if (at == std::string::npos) return false;
+  for (const char* host : kHost) {
+    if (line.compare(at, std::strlen(host), host) == 0) return true;
+  }
+  return false;
+}
+
+// A Java stack trace as printStackTrace writes it, with the host's frames
+// folded.
+std::string foldedJavaStack(const std::string& stack) {
+  std::string out;
+  int folded = 0;
+  std::size_t start = 0;
+  while (start < stack.size()) {
+    std::size_t end = stack.find('\n', start);
+    if (end == std::string::npos) end = stack.size();
+    const std::string line = stack.substr(start, end - start);
+    start = end + 1;
+    if (hostFrame(line)) {
+      ++folded;
+      continue;
+    }
+    if (folded > 0) {
+      out += "\t... " + std::to_string(folded) + (folded == 1 ? " frame" : " frames") +
+             " of the host\n";
+      folded = 0;
+    }
+    out += line + "\n";
+  }
+  if (folded > 0) {
+    out += "\t... " + std::to_string(folded) + (folded == 1 ? " frame" : " frames") +
+           " of the host\n";
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+// The Java stack trace an Error made from a Java exception carries, or "".
+std::string javaStackOf(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                        v8::Local<v8::Value> value) {
+  if (!value->IsObject()) return std::string();
+  v8::TryCatch inner(isolate);
+  v8::Local<v8::Value> stack;
+  if (!value.As<v8::Object>()
+           ->Get(context, v8::String::NewFromUtf8Literal(isolate, "javaStack"))
+           .ToLocal(&stack) ||
+      !stack->IsString()) {
+    return std::string();
+  }
+  return foldedJavaStack(displayText(isolate, context, stack));
+}
+
+}  // namespace
+
 std::string describeThrown(v8::Isolate* isolate, v8::Local<v8::Context> context,
                            v8::Local<v8::Value> value) {
+  v8::HandleScope scope(isolate);
+  const std::string javaStack = javaStackOf(isolate, context, value);
+  const std::string text = describeJsValue(isolate, context, value);
+  return javaStack.empty() ? text : text + "\nJava stack trace:\n" + javaStack;
+}
+
+std::string describeJsValue(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                            v8::Local<v8::Value> value) {
   v8::HandleScope scope(isolate);
   if (value->IsObject()) {
     // Reading `stack` may run a getter of the script's; its own throw is

@@ -27,9 +27,13 @@ std::string describeException(v8::Isolate* isolate,
                               v8::Local<v8::Context> context,
                               const v8::TryCatch& tryCatch, std::string* where);
 
-// A thrown value as describeException shows it.
+// A thrown value as describeException shows it: with, for an Error made
+// from a Java exception, its Java stack trace (the host's frames folded).
 std::string describeThrown(v8::Isolate* isolate, v8::Local<v8::Context> context,
                            v8::Local<v8::Value> value);
+// The same without the Java stack trace.
+std::string describeJsValue(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                            v8::Local<v8::Value> value);
 
 // Prints the caught exception to stderr as uncaught; returns 1.
 int reportUncaught(v8::Isolate* isolate, v8::Local<v8::Context> context,

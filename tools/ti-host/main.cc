@@ -129,7 +129,24 @@ bool requireModule(Runtime& runtime, v8::Local<v8::Value>* module,
   // bootstrap script only trips over the missing object afterwards: the
   // report names the cause.
   std::string cause;
-  if (!takeUncaughtReport(&cause)) {
+  v8::Local<v8::Value> fatal;
+  const bool reported = takeUncaughtReport(&cause);
+  if (runtime.takeFatalException(&fatal)) {
+    // A Java exception while the module's class was bound: its constructor
+    // threw, as a rule. Named for the class, with its Java stack; the
+    // runtime's own JavaScript that bound it is no place of the app's.
+    const std::string javaStack = describeThrown(isolate, runtime.context(), fatal);
+    const std::size_t split = javaStack.find("\nJava stack trace:\n");
+    if (split != std::string::npos) {
+      std::string first = describeJsValue(isolate, runtime.context(), fatal);
+      first = first.substr(0, first.find('\n'));
+      *error = std::string("the module ") + kModuleId + " cannot be required (ti-host does so " +
+               "before the script): its Java class " + kModuleClassName +
+               " cannot be made: " + first + javaStack.substr(split);
+      return false;
+    }
+  }
+  if (!reported) {
     std::string where;
     cause = describeException(isolate, runtime.context(), tryCatch, &where);
   }

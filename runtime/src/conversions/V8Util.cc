@@ -7,6 +7,7 @@
 
 #include "AndroidLog.h"
 #include "jni/Exceptions.h"
+#include "lifetime/RuntimeState.h"
 
 namespace titanium {
 
@@ -23,6 +24,7 @@ void V8Util::fatalException(v8::Isolate* isolate, v8::TryCatch& tryCatch) {
                         "Exception reported without an exception caught");
     return;
   }
+  host::internal::keepFatalException(isolate, tryCatch.Exception());
   std::string text = host::internal::toUtf8(isolate, tryCatch.Exception());
   v8::Local<v8::Message> message = tryCatch.Message();
   if (message.IsEmpty()) {

@@ -154,9 +154,11 @@ bool initJavaTypes(JNIEnv* env, std::string* error) {
         env->GetMethodID(classClass, "getName", "()Ljava/lang/String;");
   }
   gTypes.v8FunctionPointer = env->GetFieldID(gTypes.v8Function, "pointer", "J");
-  if (gTypes.classGetName == nullptr || gTypes.v8FunctionPointer == nullptr) {
+  gTypes.krollExceptionJsException = env->GetFieldID(gTypes.krollException, "jsException", "J");
+  if (gTypes.classGetName == nullptr || gTypes.v8FunctionPointer == nullptr ||
+      gTypes.krollExceptionJsException == nullptr) {
     env->ExceptionClear();
-    *error = "Class.getName or V8Function.pointer is missing";
+    *error = "Class.getName, V8Function.pointer or KrollException.jsException is missing";
     return false;
   }
   return true;

@@ -6,6 +6,7 @@
 
 #include "jni/Exceptions.h"
 #include "jni/JavaTypes.h"
+#include "jni/KrollFunctions.h"
 #include "titanium/JNIUtil.h"
 #include "titanium/TypeConverter.h"
 
@@ -71,6 +72,14 @@ v8::Local<v8::Value> JSException::fromJavaException(v8::Isolate* isolate,
   }
 
   const internal::JavaTypes& types = internal::javaTypes();
+  // A JavaScript exception that crossed Java (a callback that threw inside
+  // KrollFunction.call) comes back as itself, with its own stack.
+  v8::Local<v8::Value> original;
+  if (internal::takeThrownThroughJava(isolate, env, throwable, &original)) {
+    if (ownsThrowable) env->DeleteLocalRef(throwable);
+    if (framed) env->PopLocalFrame(nullptr);
+    return scope.Escape(isolate->ThrowException(original));
+  }
   jclass throwableClass = env->GetObjectClass(throwable);
   v8::Local<v8::Value> className;
   const bool haveClassName =
@@ -97,7 +106,13 @@ v8::Local<v8::Value> JSException::fromJavaException(v8::Isolate* isolate,
   v8::Local<v8::Object> error =
       v8::Exception::Error(message.As<v8::String>()).As<v8::Object>();
   if (haveClassName) static_cast<void>(error->Set(context, ascii(isolate, "javaClass"), className));
-  if (haveStack) static_cast<void>(error->Set(context, ascii(isolate, "nativeStack"), stack));
+  if (haveStack) {
+    static_cast<void>(error->Set(context, ascii(isolate, "nativeStack"), stack));
+    // The Java stack trace with its causes for scripts that catch the Error,
+    // not enumerable, as an Error's own stack is not.
+    static_cast<void>(error->DefineOwnProperty(context, ascii(isolate, "javaStack"), stack,
+                                               static_cast<v8::PropertyAttribute>(v8::DontEnum)));
+  }
   // Setting the properties may itself have thrown (a setter on
   // Error.prototype); the Java exception is what the caller reports.
   return scope.Escape(isolate->ThrowException(error));

@@ -21,7 +21,7 @@ struct JavaTypes {
   jmethodID hashMapInit, mapPut;
   jmethodID getIndexedProperty, setIndexedProperty, onPropertyChanged;
   jmethodID v8FunctionCreate, v8FunctionDrain, krollExceptionInit;
-  jfieldID v8FunctionPointer;
+  jfieldID v8FunctionPointer, krollExceptionJsException;
   jmethodID helpersStackTrace, helpersMapEntries;
   jmethodID identityHashCode;
   // HostThreads: what keeps a run alive on the Java side.

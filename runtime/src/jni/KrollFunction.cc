@@ -19,6 +19,7 @@
 #include <v8.h>
 
 #include <algorithm>
+#include <deque>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -112,6 +113,28 @@ void throwJava(JNIEnv* env, const char* className, const char* message) {
 constexpr char kIllegalState[] = "java/lang/IllegalStateException";
 constexpr char kKrollException[] = "org/appcelerator/kroll/KrollException";
 
+// A JavaScript exception on its way through Java, kept so that the same
+// value, with its own stack, is thrown again when the KrollException that
+// carries it reaches JavaScript. Only the latest few are kept: Java may
+// catch a KrollException and never hand it back. The JavaScript thread only.
+constexpr std::size_t kKeptThrown = 64;
+struct KeptThrown {
+  std::int64_t id;
+  v8::Global<v8::Value> value;
+};
+std::deque<KeptThrown>& keptThrown() {
+  static std::deque<KeptThrown>* kept = new std::deque<KeptThrown>;
+  return *kept;
+}
+std::int64_t gLastThrownId = 0;
+
+std::int64_t keepThrownThroughJava(v8::Isolate* isolate, v8::Local<v8::Value> exception) {
+  std::deque<KeptThrown>& kept = keptThrown();
+  if (kept.size() == kKeptThrown) kept.pop_front();
+  kept.push_back({++gLastThrownId, v8::Global<v8::Value>(isolate, exception)});
+  return gLastThrownId;
+}
+
 // Throws String(exception) to Java as a KrollException. The text goes over as
 // UTF-16: ThrowNew would read it as modified UTF-8, which cuts it at a NUL and
 // garbles every character outside the BMP.
@@ -153,6 +176,8 @@ void throwKrollException(v8::Isolate* isolate, v8::Local<v8::Context> context, J
   jobject error = env->NewObject(types.krollException, types.krollExceptionInit, text);
   env->DeleteLocalRef(text);
   if (error == nullptr) return;  // as above
+  env->SetLongField(error, types.krollExceptionJsException,
+                    keepThrownThroughJava(isolate, caught.Exception()));
   env->Throw(static_cast<jthrowable>(error));
   env->DeleteLocalRef(error);
 }
@@ -449,6 +474,25 @@ v8::MaybeLocal<v8::Function> krollFunctionToJs(v8::Isolate* isolate, JNIEnv* env
   return v8::Local<v8::Function>::New(isolate, slot->function);
 }
 
+bool takeThrownThroughJava(v8::Isolate* isolate, JNIEnv* env, jthrowable throwable,
+                           v8::Local<v8::Value>* original) {
+  const JavaTypes& types = javaTypes();
+  if (types.krollException == nullptr || !env->IsInstanceOf(throwable, types.krollException)) {
+    return false;
+  }
+  const jlong id = env->GetLongField(throwable, types.krollExceptionJsException);
+  if (id == 0) return false;
+  std::deque<KeptThrown>& kept = keptThrown();
+  for (auto at = kept.begin(); at != kept.end(); ++at) {
+    if (at->id == id) {
+      *original = at->value.Get(isolate);
+      kept.erase(at);
+      return true;
+    }
+  }
+  return false;
+}
+
 bool hasQueuedCalls() {
   Pool& p = pool();
   std::lock_guard<std::mutex> lock(p.mutex);
@@ -559,6 +603,7 @@ void endRuntimeFunctions(JNIEnv* env) {
     p.callsHead = p.callsTail = nullptr;
     p.queuedCalls = 0;
     p.slotKey.Reset();
+    keptThrown().clear();
     // Functions Java still holds stay allocated until Java lets them go, but
     // their handles die with the isolate.
     for (SlotChunk* chunk = p.chunks; chunk != nullptr; chunk = chunk->next) {

@@ -36,6 +36,10 @@ using CallFailed = std::function<bool(const v8::TryCatch&)>;
 int runQueuedCalls(v8::Isolate* isolate, JNIEnv* env, const CallFailed& failed);
 int runQueuedCalls(v8::Isolate* isolate, JNIEnv* env);
 bool hasQueuedCalls();
+// When `throwable` is a KrollException that carries a JavaScript exception
+// still kept, that very value, taken from the keeping.
+bool takeThrownThroughJava(v8::Isolate* isolate, JNIEnv* env, jthrowable throwable,
+                           v8::Local<v8::Value>* original);
 long queuedCallCount();
 // "  <n> queued by Java thread "<name>"" lines of the calls waiting now.
 std::string describeQueuedCalls();

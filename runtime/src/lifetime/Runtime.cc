@@ -91,6 +91,7 @@ Runtime::~Runtime() {
     s.rejections.clear();
     s.timers.clear();
     s.reported.clear();
+    s.lastFatal.Reset();
     gLiveState = nullptr;
     s.kroll.Reset();
     s.context.Reset();
@@ -100,6 +101,24 @@ Runtime::~Runtime() {
   internal::forgetIsolate(Process::platform(), s.isolate);
   s.isolate->Dispose();
   s.jniScope.reset();
+}
+
+namespace internal {
+
+void keepFatalException(v8::Isolate* isolate, v8::Local<v8::Value> exception) {
+  if (gLiveState != nullptr && gLiveState->isolate == isolate) {
+    gLiveState->lastFatal.Reset(isolate, exception);
+  }
+}
+
+}  // namespace internal
+
+bool Runtime::takeFatalException(v8::Local<v8::Value>* exception) {
+  State& s = *state_;
+  if (s.lastFatal.IsEmpty()) return false;
+  *exception = s.lastFatal.Get(s.isolate);
+  s.lastFatal.Reset();
+  return true;
 }
 
 v8::Isolate* Runtime::isolate() const { return state_->isolate; }

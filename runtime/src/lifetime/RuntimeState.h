@@ -50,7 +50,14 @@ struct Runtime::State {
     std::string where;
   };
   std::vector<Reported> reported;
+  // The latest exception V8Util::fatalException reported, for the host.
+  v8::Global<v8::Value> lastFatal;
 };
+
+namespace internal {
+// V8Util::fatalException's report, kept in the live Runtime's state.
+void keepFatalException(v8::Isolate* isolate, v8::Local<v8::Value> exception);
+}  // namespace internal
 
 }  // namespace host
 }  // namespace titanium

@@ -134,6 +134,11 @@ class TITANIUM_RUNTIME_API Runtime {
   // is forgotten.
   bool takeUnhandledRejection(v8::Local<v8::Value>* reason, std::string* where);
 
+  // Takes the latest exception the runtime reported through
+  // V8Util::fatalException (a binding whose class cannot be made, say),
+  // which it otherwise only logs. False when there is none.
+  bool takeFatalException(v8::Local<v8::Value>* exception);
+
   // What a Runtime holds; the host runtime's own (its loop among them).
   struct State;
 
