@@ -3,7 +3,8 @@
 #   cmake -DTI_HOST=<ti-host> -DCASE_FILE=<case>.cmake -P run_case.cmake
 # where the case file sets CASE_ARGS, CASE_EXIT and the regular expressions
 # CASE_STDOUT and CASE_STDERR (each must match) and CASE_NOT_STDERR (none may),
-# and CASE_WRAP, a command that runs ti-host, or nothing.
+# and CASE_WRAP, a command that runs ti-host, or nothing; CASE_STDOUT_FILE, if
+# set, names a file that stdout must equal.
 # In a cross build -DTI_EMULATOR=<emulator>|<argument>... runs ti-host through
 # the emulator.
 include(${CASE_FILE})
@@ -32,6 +33,12 @@ message("--- exit status: ${status}\n--- stdout:\n${out}--- stderr:\n${err}---")
 set(failures "")
 if(NOT "${status}" STREQUAL "${CASE_EXIT}")
   string(APPEND failures "exit status ${status}, expected ${CASE_EXIT}\n")
+endif()
+if(CASE_STDOUT_FILE)
+  file(READ "${CASE_STDOUT_FILE}" expected)
+  if(NOT out STREQUAL expected)
+    string(APPEND failures "stdout is not the content of ${CASE_STDOUT_FILE}\n")
+  endif()
 endif()
 foreach(pattern IN LISTS CASE_STDOUT)
   if(NOT out MATCHES "${pattern}")

@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -127,16 +128,41 @@ std::string describeJsValue(v8::Isolate* isolate, v8::Local<v8::Context> context
   return displayText(isolate, context, value);
 }
 
+namespace {
+
+// For a syntax error, the source line and a caret under the place, as a
+// compiler shows it; "" otherwise.
+std::string sourceArrow(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                        const v8::TryCatch& tryCatch, const std::string& text) {
+  v8::Local<v8::Message> message = tryCatch.Message();
+  if (message.IsEmpty() || text.compare(0, 12, "SyntaxError:") != 0) return std::string();
+  v8::HandleScope scope(isolate);
+  v8::Local<v8::String> line;
+  if (!message->GetSourceLine(context).ToLocal(&line)) return std::string();
+  const std::string source = displayText(isolate, context, line);
+  const int start = message->GetStartColumn(context).FromMaybe(-1);
+  const int end = message->GetEndColumn(context).FromMaybe(-1);
+  if (start < 0 || static_cast<std::size_t>(start) > source.size()) return std::string();
+  // Tabs kept as tabs, so that the caret stands under the place.
+  std::string pad;
+  for (int i = 0; i < start; ++i) pad += source[static_cast<std::size_t>(i)] == '\t' ? '\t' : ' ';
+  return source + "\n" + pad + std::string(static_cast<std::size_t>(std::max(1, end - start)), '^') +
+         "\n";
+}
+
+}  // namespace
+
 int reportUncaught(v8::Isolate* isolate, v8::Local<v8::Context> context,
                    const v8::TryCatch& tryCatch) {
   std::string where;
   const std::string text = describeException(isolate, context, tryCatch, &where);
+  const std::string arrow = sourceArrow(isolate, context, tryCatch, text);
   std::fflush(stdout);
   if (where.empty()) {
-    std::fprintf(stderr, "ti-host: uncaught exception:\n%s\n", text.c_str());
+    std::fprintf(stderr, "ti-host: uncaught exception:\n%s%s\n", arrow.c_str(), text.c_str());
   } else {
-    std::fprintf(stderr, "ti-host: uncaught exception at %s:\n%s\n",
-                 where.c_str(), text.c_str());
+    std::fprintf(stderr, "ti-host: uncaught exception at %s:\n%s%s\n", where.c_str(),
+                 arrow.c_str(), text.c_str());
   }
   const std::string hint = missingMethodHint(text);
   if (!hint.empty()) std::fprintf(stderr, "%s\n", hint.c_str());

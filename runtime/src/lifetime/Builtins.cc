@@ -7,6 +7,7 @@
 #include <string>
 
 #include "jni/Exceptions.h"
+#include "lifetime/ConsoleScript.h"
 
 namespace titanium {
 namespace host {
@@ -23,10 +24,10 @@ void bindTitanium(v8::Local<v8::Object> exports, v8::Local<v8::Context> context)
 
 bindings::BindEntry gTitaniumBinding = {"Titanium", &bindTitanium, nullptr};
 
-// kroll and console. The natives it is handed: binding(name),
-// writeOut(text), writeErr(text).
+// kroll and console. What it is handed: binding(name), writeOut(text),
+// writeErr(text), and the console's formatting (ConsoleScript.h).
 constexpr char kRuntimeScript[] = R"JS(
-(function (global, nativeBinding, writeOut, writeErr) {
+(function (global, nativeBinding, writeOut, writeErr, util) {
   'use strict';
   var nativeModules = {
     bootstrap: {
@@ -47,15 +48,13 @@ constexpr char kRuntimeScript[] = R"JS(
       }
     }
   };
-  function format(args) {
-    return Array.prototype.map.call(args, function (arg) { return String(arg); }).join(' ');
-  }
   global.kroll = kroll;
   global.console = {
-    log: function log() { writeOut(format(arguments)); },
-    info: function info() { writeOut(format(arguments)); },
-    warn: function warn() { writeErr(format(arguments)); },
-    error: function error() { writeErr(format(arguments)); }
+    log: function log() { writeOut(util.format.apply(null, arguments)); },
+    info: function info() { writeOut(util.format.apply(null, arguments)); },
+    debug: function debug() { writeOut(util.format.apply(null, arguments)); },
+    warn: function warn() { writeErr(util.format.apply(null, arguments)); },
+    error: function error() { writeErr(util.format.apply(null, arguments)); }
   };
   return kroll;
 })
@@ -86,6 +85,35 @@ void writeTo(const v8::FunctionCallbackInfo<v8::Value>& info, FILE* stream) {
 }
 
 void writeOut(const v8::FunctionCallbackInfo<v8::Value>& info) { writeTo(info, stdout); }
+
+// What the console's formatting cannot tell from JavaScript: a Proxy's
+// target (shown without running its traps) and a promise's state.
+void peek(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  v8::Local<v8::Value> value = info[0];
+  v8::Local<v8::Array> result;
+  if (value->IsProxy()) {
+    v8::Local<v8::Value> items[] = {newText(isolate, "proxy"), value.As<v8::Proxy>()->GetTarget()};
+    result = v8::Array::New(isolate, items, 2);
+  } else if (value->IsPromise()) {
+    v8::Local<v8::Promise> promise = value.As<v8::Promise>();
+    const v8::Promise::PromiseState state = promise->State();
+    v8::Local<v8::Value> items[] = {
+        newText(isolate, "promise"),
+        newText(isolate, state == v8::Promise::kPending     ? "pending"
+                         : state == v8::Promise::kFulfilled ? "fulfilled"
+                                                            : "rejected"),
+        state == v8::Promise::kPending ? v8::Undefined(isolate).As<v8::Value>()
+                                       : promise->Result()};
+    result = v8::Array::New(isolate, items, 3);
+  } else {
+    v8::Local<v8::Value> items[] = {v8::String::Empty(isolate)};
+    result = v8::Array::New(isolate, items, 1);
+  }
+  static_cast<void>(context);
+  info.GetReturnValue().Set(result);
+}
 void writeErr(const v8::FunctionCallbackInfo<v8::Value>& info) { writeTo(info, stderr); }
 
 }  // namespace
@@ -97,19 +125,28 @@ bindings::BindEntry* builtinBinding(const char* name) {
 v8::Local<v8::Object> runRuntimeScript(v8::Local<v8::Context> context, Runtime* runtime) {
   v8::Isolate* isolate = context->GetIsolate();
   v8::EscapableHandleScope scope(isolate);
-  v8::Local<v8::Function> factory = v8::Script::Compile(context, newText(isolate, kRuntimeScript))
-                                        .ToLocalChecked()
-                                        ->Run(context)
-                                        .ToLocalChecked()
-                                        .As<v8::Function>();
+  // The runtime's scripts under names of their own, apart from the app's.
+  auto compile = [&](const char* source, const char* name) {
+    v8::ScriptOrigin origin(isolate, newText(isolate, name));
+    return v8::Script::Compile(context, newText(isolate, source), &origin)
+        .ToLocalChecked()
+        ->Run(context)
+        .ToLocalChecked()
+        .As<v8::Function>();
+  };
   auto native = [&](v8::FunctionCallback callback) -> v8::Local<v8::Value> {
     return v8::Function::New(context, callback, v8::External::New(isolate, runtime))
         .ToLocalChecked();
   };
+  v8::Local<v8::Value> peekFunction = native(peek);
+  v8::Local<v8::Value> util = compile(kConsoleScript, "ti-host:runtime/console.js")
+                                  ->Call(context, v8::Undefined(isolate), 1, &peekFunction)
+                                  .ToLocalChecked();
+  v8::Local<v8::Function> factory = compile(kRuntimeScript, "ti-host:runtime/kroll.js");
   v8::Local<v8::Value> args[] = {context->Global(), native(nativeBinding), native(writeOut),
-                                 native(writeErr)};
+                                 native(writeErr), util};
   v8::Local<v8::Value> kroll =
-      factory->Call(context, v8::Undefined(isolate), 4, args).ToLocalChecked();
+      factory->Call(context, v8::Undefined(isolate), 5, args).ToLocalChecked();
   return scope.Escape(kroll.As<v8::Object>());
 }
 
