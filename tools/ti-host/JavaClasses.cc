@@ -135,13 +135,16 @@ std::string javaText(JNIEnv* env, jstring text) {
   return result;
 }
 
-std::string moduleClassOrigin(JNIEnv* env) {
+namespace {
+
+// The file (jar or class folder) the class was loaded from, as a path.
+std::string classOrigin(JNIEnv* env, const char* slashedName) {
   LocalFrame frame(env, 32);
   std::string origin;
   if (frame.pushed()) {
     // module.getProtectionDomain().getCodeSource().getLocation().toURI(),
     // then Path.of(uri).toString(): the path, decoded from the URL.
-    jobject object = env->FindClass(kModuleClasses[1]);
+    jobject object = env->FindClass(slashedName);
     if (object != nullptr) {
       object = callObject(env, object, "java/lang/Class", "getProtectionDomain",
                           "()Ljava/security/ProtectionDomain;");
@@ -173,6 +176,11 @@ std::string moduleClassOrigin(JNIEnv* env) {
   env->ExceptionClear();  // whatever did not answer: no origin
   return origin;
 }
+
+}  // namespace
+
+std::string moduleClassOrigin(JNIEnv* env) { return classOrigin(env, kModuleClasses[1]); }
+std::string viewProxyClassOrigin(JNIEnv* env) { return classOrigin(env, kModuleClasses[2]); }
 
 bool checkModuleClasses(JNIEnv* env, std::string* error) {
   for (const char* name : kModuleClasses) {

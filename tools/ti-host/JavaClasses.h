@@ -15,6 +15,8 @@ bool checkModuleClasses(JNIEnv* env, std::string* error);
 // The file (jar or class folder) the module class was loaded from, as a
 // path; "" when the JVM does not tell.
 std::string moduleClassOrigin(JNIEnv* env);
+// The same for the view proxy class.
+std::string viewProxyClassOrigin(JNIEnv* env);
 
 // The module class's and the view proxy class's names with dots.
 extern const char kModuleClassName[];

@@ -244,7 +244,10 @@ int runApp(const Options& options, const HostPaths& paths, const std::string& so
   // A class folder without the package's folders, or a jar without the
   // class, leaves the bundled demo in place without a word from the JVM.
   if (!options.classPath.empty() && !options.quiet &&
-      samePath(moduleClassOrigin(env), paths.jars.back())) {
+      samePath(moduleClassOrigin(env), paths.jars.back()) &&
+      // A class path that brings a view proxy class of its own means the
+      // demo module class on purpose.
+      samePath(viewProxyClassOrigin(env), paths.jars.back())) {
     std::fflush(stdout);
     std::fprintf(stderr,
                  "ti-host: %s comes from the bundled demo module, not from --classpath (its "

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "conversions/Conversions.h"
 #include "lifetime/Counters.h"
@@ -268,6 +269,79 @@ v8::MaybeLocal<v8::Value> mapToJs(v8::Isolate* isolate, v8::Local<v8::Context> c
   return scope.Escape(result);
 }
 
+// A Java primitive array as a JavaScript array: numbers, booleans for
+// boolean[], one-character strings for char[]. `kind` indexes
+// JavaTypes::primitiveArrays.
+v8::MaybeLocal<v8::Value> primitiveArrayToJs(v8::Isolate* isolate, JNIEnv* env, jarray array,
+                                             int kind) {
+  v8::EscapableHandleScope scope(isolate);
+  const jsize length = env->GetArrayLength(array);
+  const auto count = static_cast<size_t>(length);
+  std::vector<v8::Local<v8::Value>> items(count);
+  switch (kind) {
+    case 0: {
+      std::vector<jint> values(count);
+      env->GetIntArrayRegion(static_cast<jintArray>(array), 0, length, values.data());
+      for (size_t i = 0; i < count; ++i) items[i] = v8::Number::New(isolate, values[i]);
+      break;
+    }
+    case 1: {
+      std::vector<jlong> values(count);
+      env->GetLongArrayRegion(static_cast<jlongArray>(array), 0, length, values.data());
+      for (size_t i = 0; i < count; ++i) {
+        items[i] = v8::Number::New(isolate, static_cast<double>(values[i]));
+      }
+      break;
+    }
+    case 2: {
+      std::vector<jdouble> values(count);
+      env->GetDoubleArrayRegion(static_cast<jdoubleArray>(array), 0, length, values.data());
+      for (size_t i = 0; i < count; ++i) items[i] = v8::Number::New(isolate, values[i]);
+      break;
+    }
+    case 3: {
+      std::vector<jfloat> values(count);
+      env->GetFloatArrayRegion(static_cast<jfloatArray>(array), 0, length, values.data());
+      for (size_t i = 0; i < count; ++i) items[i] = v8::Number::New(isolate, values[i]);
+      break;
+    }
+    case 4: {
+      std::vector<jshort> values(count);
+      env->GetShortArrayRegion(static_cast<jshortArray>(array), 0, length, values.data());
+      for (size_t i = 0; i < count; ++i) items[i] = v8::Number::New(isolate, values[i]);
+      break;
+    }
+    case 5: {
+      std::vector<jbyte> values(count);
+      env->GetByteArrayRegion(static_cast<jbyteArray>(array), 0, length, values.data());
+      for (size_t i = 0; i < count; ++i) items[i] = v8::Number::New(isolate, values[i]);
+      break;
+    }
+    case 6: {
+      std::vector<jboolean> values(count);
+      env->GetBooleanArrayRegion(static_cast<jbooleanArray>(array), 0, length, values.data());
+      for (size_t i = 0; i < count; ++i) items[i] = v8::Boolean::New(isolate, values[i] != 0);
+      break;
+    }
+    default: {
+      std::vector<jchar> values(count);
+      env->GetCharArrayRegion(static_cast<jcharArray>(array), 0, length, values.data());
+      for (size_t i = 0; i < count; ++i) {
+        const uint16_t unit = values[i];
+        v8::Local<v8::String> text;
+        if (!v8::String::NewFromTwoByte(isolate, &unit, v8::NewStringType::kNormal, 1)
+                 .ToLocal(&text)) {
+          return v8::MaybeLocal<v8::Value>();
+        }
+        items[i] = text;
+      }
+      break;
+    }
+  }
+  if (internal::translatePendingJavaException(isolate, env)) return v8::MaybeLocal<v8::Value>();
+  return scope.Escape(v8::Array::New(isolate, items.data(), items.size()));
+}
+
 v8::MaybeLocal<v8::Value> toJs(v8::Isolate* isolate, v8::Local<v8::Context> context,
                                JNIEnv* env, jobject object, int depth,
                                internal::ToJsMemo& memo, int* height) {
@@ -327,6 +401,12 @@ v8::MaybeLocal<v8::Value> toJs(v8::Isolate* isolate, v8::Local<v8::Context> cont
     v8::Local<v8::Value> made;
     if (converted.ToLocal(&made)) memo.remember(isolate, object, hash, made, *height);
     return converted;
+  }
+  for (int kind = 0; kind < 8; ++kind) {
+    if (types.primitiveArrays[kind] != nullptr &&
+        env->IsInstanceOf(object, types.primitiveArrays[kind])) {
+      return primitiveArrayToJs(isolate, env, static_cast<jarray>(object), kind);
+    }
   }
   auto text = static_cast<jstring>(env->CallObjectMethod(object, types.objectToString));
   if (internal::translatePendingJavaException(isolate, env)) {

@@ -79,6 +79,15 @@ bool initJavaTypes(JNIEnv* env, std::string* error) {
       {&gTypes.helpers, "org/appcelerator/kroll/runtime/v8/JNIHelpers"},
       {&gTypes.system, "java/lang/System"},
       {&gTypes.hostThreads, "org/appcelerator/kroll/runtime/v8/HostThreads"},
+      {&gTypes.tiViewProxy, "org/appcelerator/titanium/proxy/TiViewProxy"},
+      {&gTypes.primitiveArrays[0], "[I"},
+      {&gTypes.primitiveArrays[1], "[J"},
+      {&gTypes.primitiveArrays[2], "[D"},
+      {&gTypes.primitiveArrays[3], "[F"},
+      {&gTypes.primitiveArrays[4], "[S"},
+      {&gTypes.primitiveArrays[5], "[B"},
+      {&gTypes.primitiveArrays[6], "[Z"},
+      {&gTypes.primitiveArrays[7], "[C"},
   };
   for (const ClassRow& row : classes) {
     *row.slot = JNIUtil::findClass(row.name);
@@ -112,6 +121,8 @@ bool initJavaTypes(JNIEnv* env, std::string* error) {
        "(ILjava/lang/Object;)V", false},
       {&gTypes.onPropertyChanged, gTypes.krollProxy, "onPropertyChanged",
        "(Ljava/lang/String;Ljava/lang/Object;)V", false},
+      {&gTypes.handleCreationProperties, gTypes.krollProxy, "handleCreationProperties",
+       "(Ljava/util/Map;)V", false},
       {&gTypes.v8FunctionCreate, gTypes.v8Function, "create",
        "(J)Lorg/appcelerator/kroll/runtime/v8/V8Function;", true},
       {&gTypes.v8FunctionDrain, gTypes.v8Function, "drainReleased", "()V", true},

@@ -13,13 +13,15 @@ namespace internal {
 struct JavaTypes {
   jclass object, string, boolean, number, doubleClass, objectArray, map,
       hashMap, throwable, illegalState, krollProxy, krollException,
-      v8Function, helpers, system, hostThreads;
+      v8Function, helpers, system, hostThreads, tiViewProxy;
+  // int[], long[], double[], float[], short[], byte[], boolean[], char[]
+  jclass primitiveArrays[8];
   jmethodID objectToString, classGetName;
   jmethodID stringFromLatin1;  // String(byte[] bytes, int hibyte)
   jmethodID booleanValueOf, booleanValue;
   jmethodID doubleValueOf, numberDoubleValue;
   jmethodID hashMapInit, mapPut;
-  jmethodID getIndexedProperty, setIndexedProperty, onPropertyChanged;
+  jmethodID getIndexedProperty, setIndexedProperty, onPropertyChanged, handleCreationProperties;
   jmethodID v8FunctionCreate, v8FunctionDrain, krollExceptionInit;
   jfieldID v8FunctionPointer, krollExceptionJsException;
   jmethodID helpersStackTrace, helpersMapEntries;

@@ -112,6 +112,10 @@ JNIEnv* currentEnv() {
 // undefined].
 enum ConstructorData { kJavaClass = 0, kClassName = 1, kCallback = 2, kCount = 3 };
 
+bool handOverCreationProperties(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                                JNIEnv* env, jobject javaObject, v8::Local<v8::Object> target,
+                                v8::Local<v8::Object> properties);
+
 void constructProxy(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
   v8::HandleScope scope(isolate);
@@ -163,6 +167,15 @@ void constructProxy(const v8::FunctionCallbackInfo<v8::Value>& info) {
   }
   // Owned by the JavaScript object from here on (weak; see NativeObject).
   new AttachedProxy(isolate, info.This(), env, javaObject);
+  // The creation properties, new View({width: 100}): the JavaScript object
+  // keeps them as its own, and a KrollProxy gets them all at once through
+  // handleCreationProperties(Map).
+  if (info.Length() > 0 && info[0]->IsObject() && !info[0]->IsFunction() &&
+      !info[0]->IsArray() && !handOverCreationProperties(isolate, context, env, javaObject,
+                                                         info.This(), info[0].As<v8::Object>())) {
+    env->DeleteLocalRef(javaObject);
+    return;
+  }
   env->DeleteLocalRef(javaObject);
 
   if (callbackValue->IsFunction()) {
@@ -180,6 +193,42 @@ void constructProxy(const v8::FunctionCallbackInfo<v8::Value>& info) {
   }
   info.GetReturnValue().Set(info.This());
 }
+
+// Copies the own enumerable string-keyed properties of `properties` onto
+// `target` and hands them to Java; false with a JavaScript exception.
+bool handOverCreationProperties(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                                JNIEnv* env, jobject javaObject, v8::Local<v8::Object> target,
+                                v8::Local<v8::Object> properties) {
+  v8::Local<v8::Array> names;
+  if (!properties->GetOwnPropertyNames(context).ToLocal(&names)) return false;
+  for (uint32_t i = 0; i < names->Length(); ++i) {
+    v8::Local<v8::Value> name, value;
+    if (!names->Get(context, i).ToLocal(&name) || !name->IsString() ||
+        !properties->Get(context, name).ToLocal(&value)) {
+      if (!name.IsEmpty() && !name->IsString()) continue;
+      return false;
+    }
+    if (target->CreateDataProperty(context, name.As<v8::String>(), value).IsNothing()) return false;
+  }
+  const internal::JavaTypes& types = internal::javaTypes();
+  if (types.krollProxy == nullptr || !env->IsInstanceOf(javaObject, types.krollProxy)) return true;
+  bool isNew = false;
+  jobject map = TypeConverter::jsValueToJavaObject(isolate, env, properties, &isNew);
+  if (map == nullptr) return !env->ExceptionCheck() && !internal::translatePendingJavaException(isolate, env);
+  if (env->IsInstanceOf(map, types.map)) {
+    env->CallVoidMethod(javaObject, types.handleCreationProperties, map);
+  }
+  if (isNew) env->DeleteLocalRef(map);
+  return !internal::translatePendingJavaException(isolate, env);
+}
+
+// Later sets of a view's properties reach Java as onPropertyChanged(name,
+// value); the property is then set as on any object. Reads are not
+// intercepted.
+void viewPropertyGet(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>&) {}
+
+void viewPropertySet(v8::Local<v8::Name> property, v8::Local<v8::Value> value,
+                     const v8::PropertyCallbackInfo<v8::Value>& info);
 
 // The native proxy of `holder`, or null when it carries none.
 JavaObject* nativeProxy(v8::Local<v8::Object> holder) {
@@ -256,6 +305,15 @@ v8::Local<v8::FunctionTemplate> Proxy::inheritProxyTemplate(
   if (!base.IsEmpty()) result->Inherit(base);
   if (!className.IsEmpty()) result->SetClassName(className);
   result->InstanceTemplate()->SetInternalFieldCount(1);
+  // A view's properties reach its Java object when they are set.
+  JNIEnv* env = currentEnv();
+  const internal::JavaTypes& types = internal::javaTypes();
+  if (env != nullptr && types.tiViewProxy != nullptr &&
+      env->IsAssignableFrom(javaClass, types.tiViewProxy)) {
+    result->InstanceTemplate()->SetHandler(v8::NamedPropertyHandlerConfiguration(
+        viewPropertyGet, viewPropertySet, nullptr, nullptr, nullptr, v8::Local<v8::Value>(),
+        v8::PropertyHandlerFlags::kOnlyInterceptStrings));
+  }
   return scope.Escape(result);
 }
 
@@ -313,13 +371,16 @@ void Proxy::setIndexedProperty(uint32_t index, v8::Local<v8::Value> value,
   info.GetReturnValue().Set(value);
 }
 
-void Proxy::onPropertyChanged(v8::Local<v8::Name> property, v8::Local<v8::Value> value,
-                              const v8::PropertyCallbackInfo<void>& info) {
-  v8::Isolate* isolate = info.GetIsolate();
+namespace {
+
+// Hands `holder`'s Java object onPropertyChanged(name, value); a Java or
+// conversion exception is left thrown.
+void propertyChanged(v8::Isolate* isolate, v8::Local<v8::Object> holder,
+                     v8::Local<v8::Name> property, v8::Local<v8::Value> value) {
   v8::HandleScope scope(isolate);
   if (!property->IsString()) return;  // symbols have no Java name
   JNIEnv* env = currentEnv();
-  JavaObject* proxy = nativeProxy(info.Holder());
+  JavaObject* proxy = nativeProxy(holder);
   jobject object = krollProxyObject(env, proxy);
   if (object == nullptr) return;
 
@@ -338,6 +399,20 @@ void Proxy::onPropertyChanged(v8::Local<v8::Name> property, v8::Local<v8::Value>
   if (isNew && javaValue != nullptr) env->DeleteLocalRef(javaValue);
   internal::translatePendingJavaException(isolate, env);
   if (tryCatch.HasCaught()) tryCatch.ReThrow();
+}
+
+void viewPropertySet(v8::Local<v8::Name> property, v8::Local<v8::Value> value,
+                     const v8::PropertyCallbackInfo<v8::Value>& info) {
+  // Not intercepted: the property is set as usual afterwards, unless Java
+  // threw.
+  propertyChanged(info.GetIsolate(), info.Holder(), property, value);
+}
+
+}  // namespace
+
+void Proxy::onPropertyChanged(v8::Local<v8::Name> property, v8::Local<v8::Value> value,
+                              const v8::PropertyCallbackInfo<void>& info) {
+  propertyChanged(info.GetIsolate(), info.Holder(), property, value);
 }
 
 v8::Local<v8::FunctionTemplate> KrollModule::getProxyTemplate(v8::Isolate* isolate) {

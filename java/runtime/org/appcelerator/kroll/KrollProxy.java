@@ -22,7 +22,22 @@ public class KrollProxy {
     indexed.put(index, value);
   }
 
-  /** Called when JavaScript assigns a property the proxy watches. */
+  /**
+   * The properties JavaScript created the proxy with, {@code new
+   * TitaniumDataCaptureView({width: 100})}, once, right after the
+   * constructor: JavaScript values as Java receives them (a Map of String
+   * keys). Kept for {@link #getProperty}; override to act on them, and call
+   * super to keep them.
+   */
+  public synchronized void handleCreationProperties(Map<String, Object> created) {
+    properties.putAll(created);
+  }
+
+  /**
+   * Called when JavaScript assigns a property the proxy watches: on a view
+   * proxy, every property JavaScript sets ({@code view.width = 200}).
+   * Override to act on it, and call super to keep it.
+   */
   public synchronized void onPropertyChanged(String name, Object value) {
     properties.put(name, value);
   }
