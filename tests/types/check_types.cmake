@@ -4,8 +4,9 @@
 #         -DTSC=<tsc> [-DNODE=<node> -DTYPESCRIPT=<typescript.js>]
 #         [-DTI_HOST=<ti-host> -DTI_EMULATOR=<emulator>|<arg>...]
 #         [-DBUILD_DIR=<build>] -P check_types.cmake
-#   typed_app     the README's command: examples/typed-app.ts passes
-#                 tsc --strict --noEmit with the declarations
+#   typed_app     the READMEs' commands: examples/typed-app.ts passes
+#                 tsc --strict --noEmit with the declarations, and compiles
+#                 to CommonJS that requires the module
 #   wrong_uses    tests/types/wrong-uses.ts passes with its @ts-expect-error
 #                 marks (so each marked line is refused), and without them
 #                 gives exactly the marked errors on the marked lines
@@ -77,6 +78,23 @@ if(MODE STREQUAL "typed_app")
   if(NOT tsc_status EQUAL 0 OR NOT tsc_out STREQUAL "")
     string(APPEND failures "examples/typed-app.ts does not pass tsc --strict --noEmit (status ${tsc_status})\n")
   endif()
+  # examples/README.md's compile, into the scratch folder: the CommonJS that
+  # Titanium runs, with the module's require.
+  set(out_dir ${WORK_DIR}/typed-app)
+  file(REMOVE_RECURSE ${out_dir})
+  execute_process(COMMAND ${TSC} --strict --module commonjs --outDir ${out_dir}
+                          ${declaration} examples/typed-app.ts
+    WORKING_DIRECTORY "${SOURCE_DIR}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  message("--- tsc --module commonjs: exit status ${status}\n${out}${err}---")
+  set(compiled "")
+  if(EXISTS ${out_dir}/typed-app.js)
+    file(READ ${out_dir}/typed-app.js compiled)
+  endif()
+  string(FIND "${compiled}" "require(\"com.velmora.ti.datacapture.core\")" at)
+  if(NOT status EQUAL 0 OR at EQUAL -1)
+    string(APPEND failures "tsc --module commonjs (status ${status}) did not write typed-app.js with the module's require\n")
+  endif()
 
 elseif(MODE STREQUAL "wrong_uses")
   set(wrong_uses ${CMAKE_CURRENT_LIST_DIR}/wrong-uses.ts)
@@ -124,6 +142,11 @@ elseif(MODE STREQUAL "wrong_uses")
   endforeach()
   if(tsc_status EQUAL 0)
     string(APPEND failures "without its marks, wrong-uses.ts passes tsc\n")
+  endif()
+  # The refusal examples/README.md quotes.
+  string(FIND "${tsc_out}" "error TS2345: Argument of type '{ x: number; y: number; }' is not assignable to parameter of type 'string'." at)
+  if(at EQUAL -1)
+    string(APPEND failures "tsc did not refuse the object for a JSON text as examples/README.md quotes it\n")
   endif()
   foreach(error IN LISTS expected)
     if(NOT error IN_LIST found)
