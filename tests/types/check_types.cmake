@@ -14,6 +14,9 @@
 #                 view is what the live objects in ti-host have, member for
 #                 member; and a declaration doctored to miss one member and
 #                 add another is caught with both
+#   live_values   each member's value, each method's result and the value
+#                 each callback is called with, with the demo module
+#                 answering in ti-host, is of a type the declarations allow
 #   installed     cmake --install --component types puts the declarations,
 #                 and nothing else, under types/, and the typed app passes
 #                 tsc --strict --noEmit against the installed copy
@@ -33,13 +36,34 @@ function(run_tsc)
   set(tsc_out "${out}${err}" PARENT_SCOPE)
 endfunction()
 
-# Sets `out` to the sorted lines "<object> <kind> <name>" that
-# declared-members.js finds in the declaration file `file`.
-function(declared_members file out)
-  execute_process(COMMAND ${NODE} ${CMAKE_CURRENT_LIST_DIR}/declared-members.js ${TYPESCRIPT} ${file}
+# Sets `out` to the sorted lines that declarations.js gives in `mode`
+# (members, values) for the declaration file `file`.
+function(declared mode file out)
+  execute_process(COMMAND ${NODE} ${CMAKE_CURRENT_LIST_DIR}/declarations.js ${TYPESCRIPT} ${file} ${mode}
     RESULT_VARIABLE status OUTPUT_VARIABLE lines ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "the members of ${file} could not be read (status ${status}):\n${err}")
+    message(FATAL_ERROR "the ${mode} of ${file} could not be read (status ${status}):\n${err}")
+  endif()
+  string(REGEX REPLACE "\n$" "" lines "${lines}")
+  string(REPLACE "\n" ";" lines "${lines}")
+  list(SORT lines)
+  message("--- declared ${mode}:\n${lines}")
+  set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+
+# Runs `script` (in this folder) in ti-host, through the emulator in a cross
+# build, and sets `out` to the sorted lines it printed.
+function(run_live script out)
+  set(emulator "")
+  if(TI_EMULATOR)
+    string(REPLACE "|" ";" emulator "${TI_EMULATOR}")
+  endif()
+  execute_process(
+    COMMAND ${emulator} ${TI_HOST} --jvm-option -Xcheck:jni --quiet ${CMAKE_CURRENT_LIST_DIR}/${script}
+    RESULT_VARIABLE status OUTPUT_VARIABLE lines ERROR_VARIABLE err)
+  message("--- ti-host ${script}: exit status ${status}\n--- stdout:\n${lines}--- stderr:\n${err}---")
+  if(NOT status EQUAL 0 OR lines STREQUAL "")
+    message(FATAL_ERROR "ti-host ${script} printed nothing or failed (exit status ${status})")
   endif()
   string(REGEX REPLACE "\n$" "" lines "${lines}")
   string(REPLACE "\n" ";" lines "${lines}")
@@ -163,28 +187,14 @@ elseif(MODE STREQUAL "wrong_uses")
   endif()
 
 elseif(MODE STREQUAL "live_members")
-  set(emulator "")
-  if(TI_EMULATOR)
-    string(REPLACE "|" ";" emulator "${TI_EMULATOR}")
-  endif()
-  execute_process(
-    COMMAND ${emulator} ${TI_HOST} --jvm-option -Xcheck:jni --quiet ${CMAKE_CURRENT_LIST_DIR}/live-members.js
-    RESULT_VARIABLE status OUTPUT_VARIABLE live ERROR_VARIABLE err)
-  message("--- ti-host live-members.js: exit status ${status}\n--- stdout:\n${live}--- stderr:\n${err}---")
-  if(NOT status EQUAL 0 OR live STREQUAL "")
-    message(FATAL_ERROR "ti-host did not list the live members (exit status ${status})")
-  endif()
-  string(REGEX REPLACE "\n$" "" live "${live}")
-  string(REPLACE "\n" ";" live "${live}")
-  list(SORT live)
+  run_live(live-members.js live)
   foreach(member IN LISTS undeclared_on_purpose)
     if(NOT member IN_LIST live)
       string(APPEND failures "left out on purpose but not on the live object (drop it from the list): ${member}\n")
     endif()
   endforeach()
 
-  declared_members(${SOURCE_DIR}/${declaration} declared)
-  message("--- declared:\n${declared}")
+  declared(members ${SOURCE_DIR}/${declaration} declared)
   compare_members("${declared}" "${live}" report)
   string(APPEND failures "${report}")
 
@@ -198,7 +208,7 @@ elseif(MODE STREQUAL "live_members")
     message(FATAL_ERROR "the declaration could not be doctored for the comparison's own check")
   endif()
   file(WRITE ${WORK_DIR}/doctored.d.ts "${doctored}")
-  declared_members(${WORK_DIR}/doctored.d.ts doctored_members)
+  declared(members ${WORK_DIR}/doctored.d.ts doctored_members)
   compare_members("${doctored_members}" "${live}" doctored_report)
   set(expected_report
     "declared but absent from the live object: module method startScanning\n"
@@ -207,6 +217,37 @@ elseif(MODE STREQUAL "live_members")
   if(NOT doctored_report STREQUAL expected_report)
     string(APPEND failures "the doctored declaration was reported as:\n${doctored_report}not as:\n${expected_report}")
   endif()
+
+elseif(MODE STREQUAL "live_values")
+  run_live(live-values.js live)
+  declared(values ${SOURCE_DIR}/${declaration} declared)
+  # Lines "<member> <slot> <typeof>" live, "<member> <slot> <typeof>|..." declared.
+  set(declared_slots "")
+  foreach(line IN LISTS declared)
+    string(REGEX MATCH "^([^ ]+ [^ ]+) (.*)$" matched "${line}")
+    set(slot "${CMAKE_MATCH_1}")
+    set(types "${CMAKE_MATCH_2}")
+    string(REPLACE "|" ";" allowed "${types}")
+    list(APPEND declared_slots "${slot}")
+    set(seen FALSE)
+    foreach(live_line IN LISTS live)
+      if(live_line MATCHES "^${slot} (.*)$")
+        set(seen TRUE)
+        if(NOT CMAKE_MATCH_1 IN_LIST allowed)
+          string(APPEND failures "${slot}: live ${CMAKE_MATCH_1}, declared ${types}\n")
+        endif()
+      endif()
+    endforeach()
+    if(NOT seen)
+      string(APPEND failures "${slot}: declared, but the live run gave none\n")
+    endif()
+  endforeach()
+  foreach(live_line IN LISTS live)
+    string(REGEX MATCH "^[^ ]+ [^ ]+" slot "${live_line}")
+    if(NOT slot IN_LIST declared_slots)
+      string(APPEND failures "${slot}: given live (${live_line}) but not declared\n")
+    endif()
+  endforeach()
 
 elseif(MODE STREQUAL "installed")
   set(prefix ${WORK_DIR}/installed)
@@ -231,7 +272,7 @@ elseif(MODE STREQUAL "installed")
   file(REMOVE_RECURSE ${prefix})
 
 else()
-  message(FATAL_ERROR "MODE must be typed_app, wrong_uses, live_members or installed, not '${MODE}'")
+  message(FATAL_ERROR "MODE must be typed_app, wrong_uses, live_members, live_values or installed, not '${MODE}'")
 endif()
 
 if(failures)
