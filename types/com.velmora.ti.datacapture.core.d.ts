@@ -9,7 +9,9 @@
 // texts the methods take and the results and callback values they give are
 // the Java module's; the types below are those the library converts: a Java
 // String arrives as a string or null, a Java Boolean as a boolean or null, a
-// Java double as a number. A method called with fewer arguments than declared
+// Java double as a number. The JSON texts are declared as strings: the
+// library would hand a null on to Java as a null String, which the module's
+// methods have no use for. A method called with fewer arguments than declared
 // throws a string ("emitFeedback: Invalid number of arguments. Expected 2 but
 // got 1"); so does a zoom level that is no number. An exception of the Java
 // module arrives as an Error naming the Java class.
