@@ -119,6 +119,11 @@ if(MODE STREQUAL "typed_app")
   if(NOT status EQUAL 0 OR at EQUAL -1)
     string(APPEND failures "tsc --module commonjs (status ${status}) did not write typed-app.js with the module's require\n")
   endif()
+  # The CommonJS marker examples/README.md names as what ti-host cannot run.
+  string(FIND "${compiled}" "\nexports.__esModule = true;\n" at)
+  if(at EQUAL -1)
+    string(APPEND failures "typed-app.js has no exports.__esModule = true; statement, as examples/README.md says it has\n")
+  endif()
 
 elseif(MODE STREQUAL "wrong_uses")
   set(wrong_uses ${CMAKE_CURRENT_LIST_DIR}/wrong-uses.ts)
