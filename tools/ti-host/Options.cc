@@ -35,6 +35,45 @@ bool isOption(const char* arg, const char* name) {
          (arg[length] == '\0' || arg[length] == '=');
 }
 
+// "[HOST:]PORT" or "HOST" of an --inspect option, as Node takes it.
+bool parseInspectAddress(const std::string& value, Options* options, std::string* error) {
+  std::string host = value;
+  std::string port;
+  const std::size_t colon = value.rfind(':');
+  if (!value.empty() && value[0] == '[') {  // [::1]:9229
+    const std::size_t close = value.find(']');
+    if (close == std::string::npos) {
+      *error = "option '--inspect' cannot read the address '" + value + "'.";
+      return false;
+    }
+    host = value.substr(1, close - 1);
+    if (close + 1 < value.size()) {
+      if (value[close + 1] != ':') {
+        *error = "option '--inspect' cannot read the address '" + value + "'.";
+        return false;
+      }
+      port = value.substr(close + 2);
+    }
+  } else if (colon != std::string::npos) {
+    host = value.substr(0, colon);
+    port = value.substr(colon + 1);
+  } else if (value.find_first_not_of("0123456789") == std::string::npos) {
+    host.clear();
+    port = value;
+  }
+  if (!host.empty()) options->inspectHost = host;
+  if (!port.empty()) {
+    char* end = nullptr;
+    const long number = std::strtol(port.c_str(), &end, 10);
+    if (*end != '\0' || number < 0 || number > 65535) {
+      *error = "option '--inspect' needs a port from 0 to 65535, not '" + port + "'.";
+      return false;
+    }
+    options->inspectPort = static_cast<int>(number);
+  }
+  return true;
+}
+
 }  // namespace
 
 ParseResult parseOptions(int argc, const char* const* argv, Options* options,
@@ -52,6 +91,17 @@ ParseResult parseOptions(int argc, const char* const* argv, Options* options,
       return ParseResult::kHelp;
     } else if (std::strcmp(arg, "--version") == 0) {
       return ParseResult::kVersion;
+    } else if (isOption(arg, "--inspect") || isOption(arg, "--inspect-brk") ||
+               isOption(arg, "--inspect-wait")) {
+      const char* equals = std::strchr(arg, '=');
+      const std::string name(arg, equals == nullptr ? std::strlen(arg)
+                                                     : static_cast<std::size_t>(equals - arg));
+      options->inspect = true;
+      if (name == "--inspect-brk") options->inspectBreak = options->inspectWait = true;
+      if (name == "--inspect-wait") options->inspectWait = true;
+      if (equals != nullptr && !parseInspectAddress(equals + 1, options, error)) {
+        return ParseResult::kError;
+      }
     } else if (std::strcmp(arg, "--check") == 0) {
       options->check = true;
     } else if (std::strcmp(arg, "--quiet") == 0) {
@@ -103,7 +153,7 @@ ParseResult parseOptions(int argc, const char* const* argv, Options* options,
 void printUsage(std::FILE* out) {
   std::fputs(
       "usage: ti-host [--classpath PATH]... [--jvm-option OPTION]... "
-      "[--timeout SECONDS] [--quiet] SCRIPT [ARG]...\n"
+      "[--timeout SECONDS] [--inspect[=[HOST:]PORT]] [--quiet] SCRIPT [ARG]...\n"
       "       ti-host --check [--classpath PATH]... [--jvm-option OPTION]...\n",
       out);
 }
@@ -129,6 +179,16 @@ void printHelp(std::FILE* out) {
       "                        repeatable\n"
       "  --timeout SECONDS     end a run that is still alive after SECONDS with exit\n"
       "                        status 124 and a report of what kept it alive\n"
+      "  --inspect[=[HOST:]PORT]\n"
+      "                        serve the app's JavaScript to a debugger (Chrome\n"
+      "                        DevTools, VS Code, node inspect) over the Chrome\n"
+      "                        DevTools Protocol, on 127.0.0.1:9229 unless given;\n"
+      "                        port 0 takes a free one\n"
+      "  --inspect-brk[=[HOST:]PORT]\n"
+      "                        the same, waiting for a debugger and pausing on the\n"
+      "                        app script's first line\n"
+      "  --inspect-wait[=[HOST:]PORT]\n"
+      "                        the same, waiting for a debugger before the script\n"
       "  --quiet               drop the module's log lines (E/<tag>: ...) and the\n"
       "                        report of what the Java classes lack\n"
       "  --check               run no script: check that the module class and the\n"

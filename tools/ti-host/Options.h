@@ -14,6 +14,12 @@ struct Options {
   std::vector<std::string> jvmOptions;  // --jvm-option, in the order given
   bool quiet = false;                   // --quiet
   bool check = false;                   // --check: only the classes, no script
+  // --inspect[=[HOST:]PORT], --inspect-brk, --inspect-wait
+  bool inspect = false;
+  bool inspectBreak = false;
+  bool inspectWait = false;
+  std::string inspectHost = "127.0.0.1";
+  int inspectPort = 9229;
   double timeoutSeconds = 0;            // --timeout; 0: none
   std::string script;                   // the app script
   std::vector<std::string> scriptArgs;  // everything after the script

@@ -11,12 +11,16 @@
 #include <sys/stat.h>
 #include <v8.h>
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "AppGlobals.h"
@@ -27,6 +31,7 @@
 #include "Paths.h"
 #include "Report.h"
 #include "Version.h"
+#include "inspector/Inspector.h"
 #include "titanium/host/EventLoop.h"
 #include "titanium/host/Runtime.h"
 
@@ -155,10 +160,16 @@ bool requireModule(Runtime& runtime, v8::Local<v8::Value>* module,
   return false;
 }
 
-int runScript(Runtime& runtime, const std::string& source,
-              const std::string& name) {
+int runScript(Runtime& runtime, const std::string& source, const std::string& name,
+              inspector::Inspector* debugger) {
   v8::Isolate* isolate = runtime.isolate();
   v8::TryCatch tryCatch(isolate);
+  if (debugger != nullptr) {
+    // Reported to V8's debugger as uncaught, so that it can pause on it;
+    // the report is still ti-host's.
+    tryCatch.SetVerbose(true);
+    debugger->beforeScript();
+  }
   if (!runtime.run(source, name).IsEmpty()) {
     // The script's microtasks have run with it: a promise rejected by now
     // with no handler is a failure nobody will see otherwise.
@@ -182,8 +193,9 @@ void reportJavaUncaught(const std::string& report) {
 }
 
 // The event loop after the script, until nothing keeps the run alive.
-int runLoop(Runtime& runtime, const Options& options) {
+int runLoop(Runtime& runtime, const Options& options, inspector::Inspector* debugger) {
   LoopSettings settings;
+  if (debugger != nullptr) settings.eachTurn = [debugger] { debugger->dispatchPending(); };
   settings.timeoutSeconds = options.timeoutSeconds;
   settings.uncaught = [&runtime](const titanium::host::Uncaught& uncaught) {
     reportUncaughtIn(runtime.isolate(), runtime.context(), uncaught);
@@ -221,6 +233,16 @@ int runLoop(Runtime& runtime, const Options& options) {
     gAbandonJvm = true;
   }
   return timedOut ? kExitTimedOut : 128 + outcome.signal;
+}
+
+std::string absolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char here[PATH_MAX];
+  if (::getcwd(here, sizeof here) == nullptr) return path;
+  std::string folder = here;
+  std::string rest = path;
+  while (rest.compare(0, 2, "./") == 0) rest.erase(0, 2);
+  return folder + (folder.back() == '/' ? "" : "/") + rest;
 }
 
 // Everything that needs the runtime, with the JVM and V8 started. The
@@ -268,9 +290,22 @@ int runApp(const Options& options, const HostPaths& paths, const std::string& so
     }
   }
 
-  const std::string name = options.script == "-" ? "<stdin>" : options.script;
-  int status = runScript(runtime, source, name);
-  if (status == kExitOk) status = runLoop(runtime, options);
+  // The app script under its absolute path: where a debugger sets its
+  // breakpoints, and what reports name.
+  const std::string name = options.script == "-" ? "<stdin>" : absolutePath(options.script);
+  std::unique_ptr<inspector::Inspector> debugger;
+  if (options.inspect) {
+    inspector::InspectOptions inspect;
+    inspect.host = options.inspectHost;
+    inspect.port = options.inspectPort;
+    inspect.breakOnStart = options.inspectBreak;
+    inspect.waitForDebugger = options.inspectWait;
+    debugger = inspector::Inspector::start(runtime, inspect, name, &error);
+    if (!debugger) return setupError(error + ".");
+  }
+  int status = runScript(runtime, source, name, debugger.get());
+  if (status == kExitOk) status = runLoop(runtime, options, debugger.get());
+  if (debugger) debugger->finish();
   runtime.disposeBindings();
   for (const std::string& report : EventLoop::takeJavaUncaught()) reportJavaUncaught(report);
   if (gJavaThreadFailed && status == kExitOk) status = kExitScriptFailed;

@@ -49,12 +49,18 @@ constexpr char kRuntimeScript[] = R"JS(
     }
   };
   global.kroll = kroll;
+  // V8's own console reaches a debugger that is attached (and does nothing
+  // otherwise): each line goes there too.
+  var v8Console = global.console;
+  function mirror(name, args) {
+    if (v8Console && typeof v8Console[name] === 'function') v8Console[name].apply(v8Console, args);
+  }
   global.console = {
-    log: function log() { writeOut(util.format.apply(null, arguments)); },
-    info: function info() { writeOut(util.format.apply(null, arguments)); },
-    debug: function debug() { writeOut(util.format.apply(null, arguments)); },
-    warn: function warn() { writeErr(util.format.apply(null, arguments)); },
-    error: function error() { writeErr(util.format.apply(null, arguments)); }
+    log: function log() { mirror('log', arguments); writeOut(util.format.apply(null, arguments)); },
+    info: function info() { mirror('info', arguments); writeOut(util.format.apply(null, arguments)); },
+    debug: function debug() { mirror('debug', arguments); writeOut(util.format.apply(null, arguments)); },
+    warn: function warn() { mirror('warn', arguments); writeErr(util.format.apply(null, arguments)); },
+    error: function error() { mirror('error', arguments); writeErr(util.format.apply(null, arguments)); }
   };
   return kroll;
 })

@@ -51,6 +51,7 @@ class Turns {
 
   // False when a hook said to stop.
   bool turn() {
+    if (settings_.eachTurn) settings_.eachTurn();
     if (!runPlatformTasks()) return false;
     const double now = internal::Timers::now();
     if (!state_.timers.runDue(isolate_, now, [this](const v8::TryCatch& caught) {
@@ -188,6 +189,8 @@ void EventLoop::interrupt(int signal) {
   gSignal.store(signal);
   internal::wakeLoop();
 }
+
+void EventLoop::wake() { internal::wakeLoop(); }
 
 void EventLoop::handleSignals() {
   struct sigaction action = {};

@@ -170,9 +170,17 @@ void constructProxy(const v8::FunctionCallbackInfo<v8::Value>& info) {
   // The creation properties, new View({width: 100}): the JavaScript object
   // keeps them as its own, and a KrollProxy gets them all at once through
   // handleCreationProperties(Map).
-  if (info.Length() > 0 && info[0]->IsObject() && !info[0]->IsFunction() &&
-      !info[0]->IsArray() && !handOverCreationProperties(isolate, context, env, javaObject,
-                                                         info.This(), info[0].As<v8::Object>())) {
+  // A factory that hands on its own arguments object
+  // (createTitaniumDataCaptureView) means the properties in it.
+  v8::Local<v8::Value> created = info.Length() > 0 ? info[0] : v8::Local<v8::Value>();
+  if (!created.IsEmpty() && created->IsArgumentsObject() &&
+      !created.As<v8::Object>()->Get(context, 0).ToLocal(&created)) {
+    env->DeleteLocalRef(javaObject);
+    return;
+  }
+  if (!created.IsEmpty() && created->IsObject() && !created->IsFunction() &&
+      !created->IsArray() && !handOverCreationProperties(isolate, context, env, javaObject,
+                                                         info.This(), created.As<v8::Object>())) {
     env->DeleteLocalRef(javaObject);
     return;
   }

@@ -42,6 +42,9 @@ struct LoopSettings {
   // Told each exception a Java thread left uncaught ("Java thread "name":
   // <stack trace>"), as it is found. The run goes on.
   std::function<void(const std::string&)> javaUncaught;
+  // Called at the start of each turn, on the JavaScript thread: for work of
+  // the host's own that wakes the loop with wake() (a debugger's messages).
+  std::function<void()> eachTurn;
 };
 
 enum class LoopEnd {
@@ -74,6 +77,9 @@ class TITANIUM_RUNTIME_API EventLoop {
 
   // Ends a running loop at its next turn. Safe in a signal handler.
   static void interrupt(int signal);
+  // Has a loop that sleeps run a turn (see LoopSettings::eachTurn). Safe
+  // from any thread and in a signal handler.
+  static void wake();
   // SIGINT and SIGTERM end the loop at its next turn; a second SIGINT ends
   // the process at once with status 130. The JVM must not handle them
   // itself (-Xrs).
