@@ -79,6 +79,37 @@ def markdown(figures, out):
         floor = number(c["floor_us"], 0) if "floor_us" in c else ""
         ratio = f"{c['ratio']:.2f}" if "ratio" in c else ""
         out.write(f"| {name} | {number(c['bridge_us'], 0)} | {floor} | {ratio} |\n")
+    out.write("\n| member | first (µs) | floor first (µs) | warm (ns) | floor warm (ns) | "
+              "first / warm |\n|---|---:|---:|---:|---:|---:|\n")
+    for name, c in figures.items():
+        if name.startswith("first call: ") and "first_us" in c:
+            out.write(f"| {name[len('first call: '):]} | {number(c['first_us'])} | "
+                      f"{number(c.get('floor_first_us', float('nan')))} | "
+                      f"{number(c.get('warm_ns', float('nan')), 0)} | "
+                      f"{number(c.get('floor_warm_ns', float('nan')), 0)} | "
+                      f"{number(c.get('first_per_warm', float('nan')), 0)} |\n")
+    out.write("\n| string | bridge_ns | floor_ns | ratio | native heap B | Java heap B |\n"
+              "|---|---:|---:|---:|---:|---:|\n")
+    for name, c in figures.items():
+        if name.startswith("string round trip: ") and "bridge_ns" in c:
+            out.write(f"| {name[len('string round trip: '):]} | {number(c['bridge_ns'], 0)} | "
+                      f"{number(c['floor_ns'], 0)} | {c['ratio']:.2f} | "
+                      f"{number(c.get('bridge_heap_B', float('nan')))} | "
+                      f"{number(c.get('bridge_java_B', float('nan')), 0)} |\n")
+    out.write("\n| operation | bridge (µs) | floor (µs) | ratio |\n|---|---:|---:|---:|\n")
+    for name in ("inherit(function Sub)", "dispose and rebind"):
+        c = figures.get(name)
+        if c:
+            out.write(f"| {name} | {c['bridge_ns'] / 1000:.2f} | {c['floor_ns'] / 1000:.2f} | "
+                      f"{c['ratio']:.2f} |\n")
+    out.write("\n| left per operation | bridge V8 heap B | floor | bridge native heap B | floor |"
+              " bridge RSS B | floor |\n|---|---:|---:|---:|---:|---:|---:|\n")
+    for name, c in figures.items():
+        if "memory left" in name and "bridge_v8_heap_B" in c:
+            out.write(f"| {name} | {number(c['bridge_v8_heap_B'], 0)} | "
+                      f"{number(c['floor_v8_heap_B'], 0)} | {number(c['bridge_native_heap_B'])} | "
+                      f"{number(c['floor_native_heap_B'])} | {number(c['bridge_rss_B'], 0)} | "
+                      f"{number(c['floor_rss_B'], 0)} |\n")
 
 
 # --- the SVG ------------------------------------------------------------------------

@@ -175,7 +175,7 @@ void tearDown() {
 }
 
 // Processes of their own for the start-up figures, beside this one's.
-constexpr int kStartUpSamplesInChildren = 10;
+constexpr int kStartUpSamplesInChildren = 20;
 
 }  // namespace
 }  // namespace bench
