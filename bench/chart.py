@@ -131,8 +131,8 @@ def rect(x, y, width, height, colour):
 
 
 def svg(figures):
-    label_width, plot_width, bar, gap = 330, 420, 12, 8
-    width = label_width + plot_width + 120
+    label_width, plot_width, bar, gap = 390, 420, 12, 8
+    width = label_width + plot_width + 200
     parts = []
     y = 30
     parts.append(text(10, y, "Warm calls: bridge / floor (median of the per-round ratios)",
@@ -172,11 +172,17 @@ def svg(figures):
     parts.append(text(label_width + 146, y, "bridge / (floor + the step the behaviour requires)"))
 
     y += 40
+    everything = start_up(figures)
+    host = ", ".join(f"{name.replace(' (host)', '')} {number(c['bridge_us'] / 1000)} ms"
+                     for name, c in everything if name.endswith("(host)"))
     parts.append(text(10, y, "Start-up stages (µs, medians over the samples)",
                       extra='font-weight="bold"'))
+    if host:
+        y += 16
+        parts.append(text(10, y, "before them, the host's: " + host))
     y += 14
-    stages = [(name, c) for name, c in start_up(figures)
-              if not name.startswith("library load to")]
+    stages = [(name, c) for name, c in everything
+              if not name.startswith("library load to") and not name.endswith("(host)")]
     longest = max([c.get("bridge_us", 0) for _, c in stages] +
                   [c.get("floor_us", 0) for _, c in stages] + [1])
     us_scale = plot_width / longest
@@ -196,7 +202,7 @@ def svg(figures):
         y += gap
     y += 16
     parts.append(rect(label_width, y - 10, 12, 10, BRIDGE))
-    parts.append(text(label_width + 16, y, "the module (or the host, for the host's stages)"))
+    parts.append(text(label_width + 16, y, "the module (the JVM's, where there is no floor)"))
     parts.append(rect(label_width + 300, y - 10, 12, 10, FLOOR))
     parts.append(text(label_width + 316, y, "floor"))
     height = y + 20
