@@ -122,10 +122,10 @@ void floorMethod(const v8::FunctionCallbackInfo<v8::Value>& info) {
 
 // The floor in the handle scope every call of the bridge works in: the
 // scope's cost alone, beside the pair.
-template <std::size_t I>
+template <std::size_t I, bool kConvertCallback = true>
 void floorMethodInScope(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::HandleScope scope(info.GetIsolate());
-  floorCall<I, true>(info);
+  floorCall<I, kConvertCallback>(info);
 }
 
 template <std::size_t I>
@@ -230,6 +230,9 @@ bool installFloors(v8::Isolate* isolate, v8::Local<v8::Context> context,
       installMemberFloors(isolate, context, module, std::make_index_sequence<kMemberCount>()) &&
       setFunction(isolate, context, prototype, "floor_getViewPointForFramePoint_nullCallback",
                   floorMethod<kGetViewPointForFramePoint, false>) &&
+      setFunction(isolate, context, prototype,
+                  "floor_scoped_getViewPointForFramePoint_nullCallback",
+                  floorMethodInScope<kGetViewPointForFramePoint, false>) &&
       setFunction(isolate, context, bootstrap, "floor_getBinding", floorGetBinding) &&
       setFunction(isolate, context, bootstrap, "floor_scoped_getBinding", floorGetBindingInScope);
   if (!ok) return false;

@@ -18,7 +18,8 @@ namespace bench {
 // floor_dataCaptureVersion on the module object itself (where the module's
 // accessor sits); and floor_getBinding on the bootstrap exports, answering
 // `bindingName` with `bindingExports` from a cache object of its own. Beside
-// them floor_scoped_<method> and floor_scoped_getBinding: the same in the
+// them floor_scoped_<method>, floor_scoped_<that null-callback floor> and
+// floor_scoped_getBinding: the same in the
 // handle scope (for getBinding the escapable scope) that the module's own
 // work in. A floor whose Java method is missing throws a string.
 bool installFloors(v8::Isolate* isolate, v8::Local<v8::Context> context,

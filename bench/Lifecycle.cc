@@ -58,8 +58,9 @@ std::map<std::string, double> leftBehind(const Operation& bridge, const Operatio
 // One dispose and rebind as an app's runtime makes it: every binding
 // disposed (the bootstrap binding's dispose walks its cache and disposes the
 // module class), the bootstrap binding bound again, and through its new
-// getBinding the module class, whose object is read from the exports.
-// `floor`: the same through the floor's bootstrap binding (FloorBinding.h).
+// getBinding the module class, whose object is read from the exports. The
+// floor's rebind is the same through the floor's bootstrap binding
+// (FloorBinding.h).
 bool rebindThrough(const char* bootstrapId, const char* bindingName, const char* objectName) {
   v8::Isolate* isolate = world.isolate;
   v8::HandleScope scope(isolate);

@@ -125,10 +125,13 @@ void registerWarmCalls() {
   addLoopPair("getViewPointForFramePoint(json 1 KiB non-BMP, callback)",
               "m.getViewPointForFramePoint(a, cb)", "m.floor_getViewPointForFramePoint(a, cb)",
               Fold::kLength, json1k, json1k);
-  addLoopPair("getViewPointForFramePoint(json 64 ASCII, null)",
-              "m.getViewPointForFramePoint(a, null)",
-              "m.floor_getViewPointForFramePoint_nullCallback(a, null)", Fold::kLength, json64,
-              json64);
+  Pair* nullCallbackPair = addLoopPair(
+      "getViewPointForFramePoint(json 64 ASCII, null)", "m.getViewPointForFramePoint(a, null)",
+      "m.floor_getViewPointForFramePoint_nullCallback(a, null)", Fold::kLength, json64, json64);
+  nullCallbackPair->step.run = makeLoop(
+      "getViewPointForFramePoint(json 64 ASCII, null) floor in a handle scope",
+      "m.floor_scoped_getViewPointForFramePoint_nullCallback(a, null)", Fold::kLength, json64,
+      json64);
   addLoopPair("emitFeedback(json 64 ASCII, callback)", "m.emitFeedback(a, cb)",
               "m.floor_emitFeedback(a, cb)", Fold::kUndefined, json64, none);
   addLoopPair("isTorchAvailable(json 64 ASCII, callback)", "m.isTorchAvailable(a, cb)",
