@@ -53,6 +53,8 @@ v8::MaybeLocal<v8::Object> getBinding(v8::Local<v8::Object> bootstrap, v8::Local
 
 struct Side {
   std::function<bool()> run;  // one block of calls; false when a result was wrong
+  // Run untimed before each block, when set; false when it failed.
+  std::function<bool()> prepare;
 };
 
 struct Pair {
@@ -63,6 +65,11 @@ struct Pair {
   std::function<bool()> emptyLoop;
   Side bridge;
   Side floor;
+  // When set: the floor plus a step the bridge's behaviour requires and the
+  // floor leaves out (a handle scope, say), so that the step's cost shows
+  // alone (step_alone_ns) and the bridge against floor and step together
+  // (ratio_beyond_step).
+  Side step;
   // Also reported: heap bytes per call (MallocCounter) and Java heap bytes
   // per call (Java's own count for this thread) on each side.
   bool bytes = false;

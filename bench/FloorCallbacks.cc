@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "ModuleFacts.h"
-#include "module/VelmoraTitaniumDataCaptureCoreModule.h"
+#include "ModuleLibrary.h"
 #include "titanium/JNIUtil.h"
 #include "titanium/Proxy.h"
 #include "titanium/TypeConverter.h"
@@ -18,7 +18,6 @@ namespace bench {
 
 namespace {
 
-using Module = com::velmora::ti::datacapture::core::VelmoraTitaniumDataCaptureCoreModule;
 using titanium::TypeConverter;
 using titanium::testing::Gives;
 using titanium::testing::kMembers;
@@ -35,7 +34,7 @@ template <std::size_t I>
 jmethodID methodId(v8::Isolate* isolate, JNIEnv* env) {
   jmethodID& id = methodIds[I];
   if (id == nullptr) {
-    id = env->GetMethodID(Module::javaClass, kMembers[I].javaName, kMembers[I].signature);
+    id = env->GetMethodID(*moduleLibrary().javaClass, kMembers[I].javaName, kMembers[I].signature);
     if (id == nullptr) {
       env->ExceptionClear();
       const std::string message = std::string("no Java method ") + kMembers[I].javaName;
@@ -121,6 +120,14 @@ void floorMethod(const v8::FunctionCallbackInfo<v8::Value>& info) {
   floorCall<I, kConvertCallback>(info);
 }
 
+// The floor in the handle scope every call of the bridge works in: the
+// scope's cost alone, beside the pair.
+template <std::size_t I, bool kConvertCallback = true>
+void floorMethodInScope(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::HandleScope scope(info.GetIsolate());
+  floorCall<I, kConvertCallback>(info);
+}
+
 template <std::size_t I>
 void floorGetter(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info) {
   floorCall<I, true>(info);
@@ -143,6 +150,18 @@ void floorGetBinding(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Local<v8::Value> exports;
   if (cache->Get(context, info[0]).ToLocal(&exports)) {
     info.GetReturnValue().Set(exports);
+  }
+}
+
+// The same in the escapable handle scope that getBinding answers from.
+void floorGetBindingInScope(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::EscapableHandleScope scope(isolate);
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  v8::Local<v8::Object> cache = bindingCache.Get(isolate);
+  v8::Local<v8::Value> exports;
+  if (cache->Get(context, info[0]).ToLocal(&exports)) {
+    info.GetReturnValue().Set(scope.Escape(exports));
   }
 }
 
@@ -169,12 +188,16 @@ bool installMemberFloors(v8::Isolate* isolate, v8::Local<v8::Context> context,
                          v8::Local<v8::Object> module, std::index_sequence<I...>) {
   v8::Local<v8::Object> prototype = module->GetPrototype().As<v8::Object>();
   auto install = [&](const Member& member, v8::FunctionCallback method,
-                     v8::AccessorNameGetterCallback getter) {
+                     v8::FunctionCallback methodInScope, v8::AccessorNameGetterCallback getter) {
     const std::string name = std::string("floor_") + member.name;
-    if (!member.isAccessor) return setFunction(isolate, context, prototype, name, method);
+    if (!member.isAccessor) {
+      return setFunction(isolate, context, prototype, name, method) &&
+             setFunction(isolate, context, prototype, std::string("floor_scoped_") + member.name,
+                         methodInScope);
+    }
     return module->SetAccessor(context, internalized(isolate, name), getter).FromMaybe(false);
   };
-  return (install(kMembers[I], &floorMethod<I>, getterFor<I>()) && ...);
+  return (install(kMembers[I], &floorMethod<I>, &floorMethodInScope<I>, getterFor<I>()) && ...);
 }
 
 template <std::size_t I = 0>
@@ -198,7 +221,7 @@ bool installFloors(v8::Isolate* isolate, v8::Local<v8::Context> context,
                    v8::Local<v8::Object> module, v8::Local<v8::Object> bootstrap,
                    v8::Local<v8::String> bindingName,
                    v8::Local<v8::Object> bindingExports) {
-  if (titanium::JNIScope::current == nullptr || Module::javaClass == nullptr) {
+  if (titanium::JNIScope::current == nullptr || *moduleLibrary().javaClass == nullptr) {
     std::fprintf(stderr, "ti-bench: no JNI environment or module class\n");
     return false;
   }
@@ -207,7 +230,11 @@ bool installFloors(v8::Isolate* isolate, v8::Local<v8::Context> context,
       installMemberFloors(isolate, context, module, std::make_index_sequence<kMemberCount>()) &&
       setFunction(isolate, context, prototype, "floor_getViewPointForFramePoint_nullCallback",
                   floorMethod<kGetViewPointForFramePoint, false>) &&
-      setFunction(isolate, context, bootstrap, "floor_getBinding", floorGetBinding);
+      setFunction(isolate, context, prototype,
+                  "floor_scoped_getViewPointForFramePoint_nullCallback",
+                  floorMethodInScope<kGetViewPointForFramePoint, false>) &&
+      setFunction(isolate, context, bootstrap, "floor_getBinding", floorGetBinding) &&
+      setFunction(isolate, context, bootstrap, "floor_scoped_getBinding", floorGetBindingInScope);
   if (!ok) return false;
 
   v8::Local<v8::Object> cache = v8::Object::New(isolate);
@@ -235,10 +262,10 @@ void floorInherit(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Local<v8::Function> body = info[0].As<v8::Function>();
   v8::Local<v8::String> name;
   if (!body->GetName()->ToString(context).ToLocal(&name)) return;
-  v8::Local<v8::Value> data[] = {v8::External::New(isolate, Module::javaClass), name, body};
+  v8::Local<v8::Value> data[] = {v8::External::New(isolate, *moduleLibrary().javaClass), name, body};
   v8::Local<v8::FunctionTemplate> derived = v8::FunctionTemplate::New(
       isolate, constructNothing, v8::Array::New(isolate, data, 3));
-  derived->Inherit(Module::getProxyTemplate(isolate));
+  derived->Inherit(moduleLibrary().getProxyTemplate(isolate));
   derived->SetClassName(name);
   derived->InstanceTemplate()->SetInternalFieldCount(1);
   v8::Local<v8::Function> constructor;
@@ -250,14 +277,14 @@ void floorInherit(const v8::FunctionCallbackInfo<v8::Value>& info) {
 }  // namespace
 
 v8::Local<v8::Object> floorBindModule(v8::Isolate* isolate, v8::Local<v8::Context> context,
-                                      bool rebuildBase) {
+                                      v8::Global<v8::FunctionTemplate>* keep) {
   v8::EscapableHandleScope scope(isolate);
-  if (rebuildBase) titanium::KrollModule::dispose(isolate);
   jclass javaClass = titanium::JNIUtil::findClass(titanium::testing::kModuleJavaClass);
   v8::Local<v8::FunctionTemplate> t = titanium::Proxy::inheritProxyTemplate(
       isolate, titanium::KrollModule::getProxyTemplate(isolate), javaClass,
       internalized(isolate, "FloorModule"), v8::Local<v8::Function>());
   if (t.IsEmpty()) return v8::Local<v8::Object>();
+  keep->Reset(isolate, t);
   t->Set(v8::Local<v8::String>::New(isolate, titanium::Proxy::inheritSymbol),
          v8::FunctionTemplate::New(isolate, doNothing), v8::None);
   t->InstanceTemplate()->SetHandler(v8::IndexedPropertyHandlerConfiguration(

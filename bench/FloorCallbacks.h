@@ -17,8 +17,11 @@ namespace bench {
 // shape), and floor_getViewPointForFramePoint_nullCallback; the accessor
 // floor_dataCaptureVersion on the module object itself (where the module's
 // accessor sits); and floor_getBinding on the bootstrap exports, answering
-// `bindingName` with `bindingExports` from a cache object of its own. A floor
-// whose Java method is missing throws a string.
+// `bindingName` with `bindingExports` from a cache object of its own. Beside
+// them floor_scoped_<method>, floor_scoped_<that null-callback floor> and
+// floor_scoped_getBinding: the same in the
+// handle scope (for getBinding the escapable scope) that the module's own
+// work in. A floor whose Java method is missing throws a string.
 bool installFloors(v8::Isolate* isolate, v8::Local<v8::Context> context,
                    v8::Local<v8::Object> module, v8::Local<v8::Object> bootstrap,
                    v8::Local<v8::String> bindingName,
@@ -31,11 +34,11 @@ void disposeFloors();
 // shape (derived from the runtime's module template by the runtime, the
 // inherit function, the indexed handlers, ten prototype methods and a
 // read-only accessor, with callbacks that do nothing) and one instance, whose
-// constructor makes its Java object as the module object's does. With
-// `rebuildBase` the runtime's module template is built anew first, as a
-// rebind does. Empty on failure.
+// constructor makes its Java object as the module object's does. The
+// template is kept in `keep`, as the module class keeps its own. Empty on
+// failure.
 v8::Local<v8::Object> floorBindModule(v8::Isolate* isolate, v8::Local<v8::Context> context,
-                                      bool rebuildBase);
+                                      v8::Global<v8::FunctionTemplate>* keep);
 
 // The floor of the inherit function, for JavaScript: a template of the shape
 // the runtime derives (constructor data of the Java class, the name and the

@@ -1,5 +1,6 @@
 // The JNI library of the start-up floor (FloorLibrary.java): one native
-// method that does nothing.
+// method that does nothing. It needs what the module's library needs
+// (bench/CMakeLists.txt) and uses none of it.
 
 #include <jni.h>
 

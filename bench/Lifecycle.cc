@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Bench.h"
+#include "FloorBinding.h"
 #include "FloorCallbacks.h"
 #include "ModuleFacts.h"
 
@@ -55,9 +56,12 @@ std::map<std::string, double> leftBehind(const Operation& bridge, const Operatio
 }
 
 // One dispose and rebind as an app's runtime makes it: every binding
-// disposed, the module id bound again, and its module class bound through
-// the new getBinding, the module object read from its exports.
-bool rebind() {
+// disposed (the bootstrap binding's dispose walks its cache and disposes the
+// module class), the bootstrap binding bound again, and through its new
+// getBinding the module class, whose object is read from the exports. The
+// floor's rebind is the same through the floor's bootstrap binding
+// (FloorBinding.h).
+bool rebindThrough(const char* bootstrapId, const char* bindingName, const char* objectName) {
   v8::Isolate* isolate = world.isolate;
   v8::HandleScope scope(isolate);
   v8::TryCatch tryCatch(isolate);
@@ -65,23 +69,21 @@ bool rebind() {
   v8::Local<v8::Object> bootstrap;
   v8::Local<v8::Object> exports;
   v8::Local<v8::Value> module;
-  return world.runtime->binding(kModuleId).ToLocal(&bootstrap) &&
-         getBinding(bootstrap, v8String(kModuleBindingName)).ToLocal(&exports) &&
-         exports->Get(isolate->GetCurrentContext(), v8String(kModuleClassName))
-             .ToLocal(&module) &&
+  return world.runtime->binding(bootstrapId).ToLocal(&bootstrap) &&
+         getBinding(bootstrap, v8String(bindingName)).ToLocal(&exports) &&
+         exports->Get(isolate->GetCurrentContext(), v8String(objectName)).ToLocal(&module) &&
          module->IsObject();
+}
+
+bool rebind() { return rebindThrough(kModuleId, kModuleBindingName, kModuleClassName); }
+
+bool floorRebind() {
+  return rebindThrough(kFloorBootstrapId, kFloorModuleBindingName, kFloorModuleName);
 }
 
 // inherit from JavaScript, and its floor.
 constexpr char kInherit[] = "m.constructor.inherit(function Sub() {})";
 constexpr char kFloorInherit[] = "m.constructor.floor_inherit(function Sub() {})";
-
-// Its floor: the runtime's module template built anew and a template of the
-// module class's shape derived from it, with one instance.
-bool floorRebind() {
-  v8::HandleScope scope(world.isolate);
-  return !floorBindModule(world.isolate, world.isolate->GetCurrentContext(), true).IsEmpty();
-}
 
 }  // namespace
 
@@ -118,6 +120,10 @@ void registerLifecycle() {
     Pair* pair = addPair("dispose and rebind", 10);
     pair->bridge.run = repeated(rebind, 10);
     pair->floor.run = repeated(floorRebind, 10);
+    // Each side's block starts from its own binding bound, so that no block
+    // disposes the other side's.
+    pair->bridge.prepare = rebind;
+    pair->floor.prepare = floorRebind;
     pair->bytes = true;
     pair->registered->Iterations(smoke ? 2 : 100);
     const int count = smoke ? 20 : 1000;

@@ -52,11 +52,16 @@ void runPair(benchmark::State& state, Pair* pair) {
     return;
   }
   v8::HandleScope scope(world.isolate);
-  enum { kEmpty, kBridge, kFloor, kSides };
+  enum { kEmpty, kBridge, kFloor, kStep, kSides };
   const std::function<bool()>* sides[kSides] = {pair->emptyLoop ? &pair->emptyLoop : nullptr,
-                                                &pair->bridge.run, &pair->floor.run};
+                                                &pair->bridge.run, &pair->floor.run,
+                                                pair->step.run ? &pair->step.run : nullptr};
+  const std::function<bool()>* prepares[kSides] = {nullptr, &pair->bridge.prepare,
+                                                   &pair->floor.prepare, &pair->step.prepare};
   std::vector<double> samples[kSides];
   std::vector<double> ratios;
+  std::vector<double> stepAlone;
+  std::vector<double> ratiosBeyondStep;
   std::uint64_t allocations[kSides] = {};
   std::uint64_t bytes[kSides] = {};
   long javaBytes[kSides] = {};
@@ -67,6 +72,7 @@ void runPair(benchmark::State& state, Pair* pair) {
     for (int k = 0; k < kSides; ++k) {
       const int s = static_cast<int>((k + rounds) % kSides);
       if (sides[s] == nullptr) continue;
+      if (prepares[s] != nullptr && *prepares[s] && !(*prepares[s])()) ok = false;
       const long javaBefore = pair->bytes ? javaBytesAllocated() : 0;
       MallocCounter::start();
       const Clock::time_point start = Clock::now();
@@ -84,6 +90,11 @@ void runPair(benchmark::State& state, Pair* pair) {
     samples[kBridge].push_back(round[kBridge] - base);
     samples[kFloor].push_back(round[kFloor] - base);
     ratios.push_back((round[kBridge] - base) / (round[kFloor] - base));
+    if (sides[kStep] != nullptr) {
+      samples[kStep].push_back(round[kStep] - base);
+      stepAlone.push_back(round[kStep] - round[kFloor]);
+      ratiosBeyondStep.push_back((round[kBridge] - base) / (round[kStep] - base));
+    }
     ++rounds;
   }
   if (!ok) {
@@ -102,6 +113,11 @@ void runPair(benchmark::State& state, Pair* pair) {
     state.counters["floor_heap_B"] = static_cast<double>(bytes[kFloor]) / calls;
     state.counters["bridge_java_B"] = static_cast<double>(javaBytes[kBridge]) / calls;
     state.counters["floor_java_B"] = static_cast<double>(javaBytes[kFloor]) / calls;
+  }
+  if (sides[kStep] != nullptr) {
+    state.counters["step_ns"] = median(samples[kStep]);
+    state.counters["step_alone_ns"] = median(stepAlone);
+    state.counters["ratio_beyond_step"] = median(ratiosBeyondStep);
   }
   for (const auto& figure : pair->extra) state.counters[figure.first] = figure.second;
   if (sides[kEmpty] != nullptr) state.counters["empty_loop_ns"] = median(samples[kEmpty]);

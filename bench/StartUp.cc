@@ -12,8 +12,11 @@
 #include <sstream>
 
 #include "Bench.h"
+#include "FloorBinding.h"
 #include "FloorCallbacks.h"
 #include "ModuleFacts.h"
+#include "ModuleLibrary.h"
+#include "titanium/JNIUtil.h"
 
 extern char** environ;
 
@@ -27,6 +30,9 @@ using titanium::testing::kModuleId;
 using titanium::testing::kModuleBindingName;
 using titanium::testing::Member;
 using titanium::testing::Takes;
+
+constexpr char kBootstrapJavaClass[] = "com/velmora/ti/datacapture/core/TiModuleBootstrap";
+constexpr char kFloorLibraryJavaClass[] = "com/velmora/ti/bench/FloorLibrary";
 
 constexpr char kJson64[] =
     "{\"point\":{\"x\":1234.250,\"y\":456.750},\"frame\":{\"w\":1920,\"h\":1080}}";
@@ -80,33 +86,17 @@ titanium::host::ProcessOptions processOptions(bool checkJni) {
   return options;
 }
 
-// Java's static start() of `className`, as Runtime::bootstrapModule calls
+// Java's static start() of `javaClass`, as Runtime::bootstrapModule calls
 // TiModuleBootstrap's.
-bool callStart(JNIEnv* env, const char* className) {
-  jclass type = env->FindClass(className);
-  jmethodID start = type != nullptr ? env->GetStaticMethodID(type, "start", "()V") : nullptr;
-  if (start != nullptr) env->CallStaticVoidMethod(type, start);
+bool callStart(JNIEnv* env, jclass javaClass) {
+  jmethodID start = env->GetStaticMethodID(javaClass, "start", "()V");
+  if (start != nullptr) env->CallStaticVoidMethod(javaClass, start);
   const bool ok = start != nullptr && !env->ExceptionCheck();
   if (env->ExceptionCheck()) {
     env->ExceptionDescribe();
     env->ExceptionClear();
   }
-  if (type != nullptr) env->DeleteLocalRef(type);
   return ok;
-}
-
-// The floor of the bootstrap script: a script of the same length, of small
-// functions as the bootstrap script is, that exports a bootstrap function.
-std::string floorScript(int length) {
-  const std::string tail = "exports.bootstrap = function (binding) { return binding; };\n";
-  std::string script;
-  for (int i = 0; script.size() + tail.size() + 64 < static_cast<size_t>(length); ++i) {
-    script += "function f" + std::to_string(i) + "(a, b) { return a.x + b[" +
-              std::to_string(i) + "]; }\n";
-  }
-  script += tail;
-  script.resize(static_cast<size_t>(length), ' ');
-  return script;
 }
 
 // Compiles `source` as the runtime compiles a bootstrap script (a function of
@@ -229,56 +219,116 @@ bool startUp(bool checkJni, int index, Sample* sample) {
   v8::HandleScope scope(isolate);
   v8::Local<v8::Context> context = isolate->GetCurrentContext();
   v8::TryCatch tryCatch(isolate);
+  JNIEnv* env = world.runtime->env();
+  registerFloorBinding();
 
-  // Java loads the module's library and calls nativeBootstrap; the floor
-  // loads a library of one empty native method and calls it.
+  // Java finds the class that loads the library: TiModuleBootstrap in the
+  // app's jar, the floor's class in a jar of its own just before it on the
+  // class path. The runtime's class cache keeps both, so the stage after it
+  // finds them at once, as the floor does.
+  jclass floorClass = nullptr;
+  const std::pair<double, double> lookup = timedPair(
+      bridgeFirst,
+      [&] { ok = titanium::JNIUtil::findClass(kBootstrapJavaClass) != nullptr; },
+      [&] { floorClass = titanium::JNIUtil::findClass(kFloorLibraryJavaClass); });
+  if (!ok || floorClass == nullptr) {
+    std::fprintf(stderr, "ti-bench: Java cannot find %s or %s\n", kBootstrapJavaClass,
+                 kFloorLibraryJavaClass);
+    return false;
+  }
+
+  // Java loads the module's library from disk (ti-bench is not linked
+  // against it; the runtime's libraries are loaded already) and calls
+  // nativeBootstrap; the floor loads a library of one empty native method
+  // from the same folder and calls it.
   bool floorLoaded = false;
   const std::pair<double, double> load = timedPair(
       bridgeFirst, [&] { ok = world.runtime->bootstrapModule(&error); },
-      [&] { floorLoaded = callStart(world.runtime->env(), "com/velmora/ti/bench/FloorLibrary"); });
+      [&] { floorLoaded = callStart(env, floorClass); });
   if (!ok || !floorLoaded) {
     std::fprintf(stderr, "ti-bench: cannot bootstrap the module or load the floor library: %s\n",
                  error.c_str());
     return false;
   }
+  if (!findModuleLibrary()) return false;
 
-  // The runtime binds the module id: the bootstrap binding.
+  // The runtime binds the module id: the bootstrap binding; the floor's
+  // bootstrap binding likewise.
   v8::Local<v8::Object> bootstrap;
-  const double bind =
-      microseconds([&] { ok = world.runtime->binding(kModuleId).ToLocal(&bootstrap); });
+  v8::Local<v8::Object> floorBootstrap;
+  bool floorBound = false;
+  const std::pair<double, double> bind = timedPair(
+      bridgeFirst, [&] { ok = world.runtime->binding(kModuleId).ToLocal(&bootstrap); },
+      [&] { floorBound = world.runtime->binding(kFloorBootstrapId).ToLocal(&floorBootstrap); });
   v8::Local<v8::Value> source;
-  if (!ok || !bootstrap->Get(context, v8String("bootstrap")).ToLocal(&source) ||
-      !source->IsString()) {
+  v8::Local<v8::Value> floorSource;
+  if (!ok || !floorBound || !bootstrap->Get(context, v8String("bootstrap")).ToLocal(&source) ||
+      !source->IsString() ||
+      !floorBootstrap->Get(context, v8String("bootstrap")).ToLocal(&floorSource) ||
+      !floorSource->IsString()) {
     std::fprintf(stderr, "ti-bench: no bootstrap binding or script: %s\n",
                  describeException(tryCatch).c_str());
     return false;
   }
   world.bootstrap.Reset(isolate, bootstrap);
 
-  // Its script, compiled and run as the runtime does it.
-  v8::Local<v8::String> floorSource =
-      v8String(floorScript(source.As<v8::String>()->Length()).c_str());
+  // Its script, compiled and run as the runtime does it; the floor's makes
+  // the same runtime calls at its top.
   v8::Local<v8::Object> moduleExports = v8::Object::New(isolate);
   v8::Local<v8::Object> floorExports = v8::Object::New(isolate);
   bool floorRan = false;
   const std::pair<double, double> script = timedPair(
       bridgeFirst,
       [&] { ok = runScript(context, source.As<v8::String>(), "bootstrap.js", moduleExports); },
-      [&] { floorRan = runScript(context, floorSource, "floor.js", floorExports); });
+      [&] { floorRan = runScript(context, floorSource.As<v8::String>(), "floor.js", floorExports); });
   v8::Local<v8::Value> moduleBootstrap;
+  v8::Local<v8::Value> floorModuleBootstrap;
   if (!ok || !floorRan ||
       !moduleExports->Get(context, v8String("bootstrap")).ToLocal(&moduleBootstrap) ||
-      !moduleBootstrap->IsFunction()) {
+      !moduleBootstrap->IsFunction() ||
+      !floorExports->Get(context, v8String("bootstrap")).ToLocal(&floorModuleBootstrap) ||
+      !floorModuleBootstrap->IsFunction()) {
     std::fprintf(stderr, "ti-bench: the bootstrap script failed: %s\n",
                  describeException(tryCatch).c_str());
     return false;
   }
 
-  // The script's bootstrap function, which binds the module class through
-  // getBinding; the floor binds a class of the module class's shape.
-  v8::Local<v8::Value> module;
-  v8::Local<v8::Object> floorModule;
+  // The module's Java class, which both the module class and its floor are
+  // bound to: the JVM's first lookup of it, timed on its own.
+  const double moduleClass = microseconds(
+      [&] { ok = titanium::JNIUtil::findClass(titanium::testing::kModuleJavaClass) != nullptr; });
+  if (!ok) {
+    std::fprintf(stderr, "ti-bench: Java cannot find the module class\n");
+    return false;
+  }
+
+  // getBinding binds the module class (bindProxy: its template, the module
+  // object and its Java object, published and cached); the floor's getBinding
+  // binds the floor's class of the same shape.
+  v8::Local<v8::Object> exports;
+  v8::Local<v8::Object> floorBindingExports;
+  bool floorClassBound = false;
   const std::pair<double, double> moduleBind = timedPair(
+      bridgeFirst,
+      [&] { ok = getBinding(bootstrap, v8String(kModuleBindingName)).ToLocal(&exports); },
+      [&] {
+        floorClassBound = getBinding(floorBootstrap, v8String(kFloorModuleBindingName))
+                              .ToLocal(&floorBindingExports);
+      });
+  if (!ok || !floorClassBound) {
+    std::fprintf(stderr, "ti-bench: binding the module class failed: %s\n",
+                 describeException(tryCatch).c_str());
+    return false;
+  }
+
+  // The script's bootstrap function, its binding now cached: the JavaScript
+  // the script's text requires (the module object taken from getBinding's
+  // exports, its invocation API, the view's lazy getter and factory); the
+  // floor's runs the same statements on the floor's module object.
+  v8::Local<v8::Value> module;
+  v8::Local<v8::Value> floorModule;
+  bool floorBootstrapped = false;
+  const std::pair<double, double> bootstrapFunction = timedPair(
       bridgeFirst,
       [&] {
         v8::Local<v8::Value> args[] = {bootstrap};
@@ -286,30 +336,36 @@ bool startUp(bool checkJni, int index, Sample* sample) {
                  ->Call(context, v8::Undefined(isolate), 1, args)
                  .ToLocal(&module);
       },
-      [&] { floorModule = floorBindModule(isolate, context, false); });
-  if (!ok || !module->IsObject() || floorModule.IsEmpty()) {
-    std::fprintf(stderr, "ti-bench: binding the module class failed: %s\n",
+      [&] {
+        v8::Local<v8::Value> args[] = {floorBootstrap};
+        floorBootstrapped = floorModuleBootstrap.As<v8::Function>()
+                                ->Call(context, v8::Undefined(isolate), 1, args)
+                                .ToLocal(&floorModule);
+      });
+  if (!ok || !module->IsObject() || !floorBootstrapped || !floorModule->IsObject()) {
+    std::fprintf(stderr, "ti-bench: the bootstrap function failed: %s\n",
                  describeException(tryCatch).c_str());
     return false;
   }
   world.module.Reset(isolate, module.As<v8::Object>());
 
-  (*sample)["bind_us"] = bind;
-  (*sample)[bridgeFirst ? "load_us" : "load_floor_us"] = bridgeFirst ? load.first : load.second;
-  (*sample)[bridgeFirst ? "script_us" : "script_floor_us"] =
-      bridgeFirst ? script.first : script.second;
-  (*sample)[bridgeFirst ? "module_us" : "module_floor_us"] =
-      bridgeFirst ? moduleBind.first : moduleBind.second;
+  // Each pair's first side, which paid what was cold for both.
+  auto record = [&](const char* name, const std::pair<double, double>& times) {
+    const std::string key = name;
+    (*sample)[bridgeFirst ? key + "_us" : key + "_floor_us"] =
+        bridgeFirst ? times.first : times.second;
+  };
+  record("lookup", lookup);
+  record("load", load);
+  record("bind", bind);
+  record("script", script);
+  record("module", moduleBind);
+  record("function", bootstrapFunction);
+  (*sample)["module_class_us"] = moduleClass;
 
   // What the pairs use, set up untimed.
   v8::Local<v8::String> bindingName = v8String(kModuleBindingName);
   world.bindingName.Reset(isolate, bindingName);
-  v8::Local<v8::Object> exports;
-  if (!getBinding(bootstrap, bindingName).ToLocal(&exports)) {
-    std::fprintf(stderr, "ti-bench: getBinding of the module class failed: %s\n",
-                 describeException(tryCatch).c_str());
-    return false;
-  }
   world.bindingExports.Reset(isolate, exports);
   world.json64.Reset(isolate, v8String(kJson64));
   world.json1k.Reset(isolate, v8String(makeJson1k()));
@@ -328,7 +384,8 @@ bool startUp(bool checkJni, int index, Sample* sample) {
 
   if (!firstCalls(index, sample)) return false;
   if (bridgeFirst) {
-    (*sample)["first_answer_us"] = load.first + bind + script.first + moduleBind.first +
+    (*sample)["first_answer_us"] = lookup.first + load.first + bind.first + script.first +
+                                   moduleClass + moduleBind.first + bootstrapFunction.first +
                                    (*sample)["first_member_us"];
   }
   return true;
@@ -423,12 +480,15 @@ void registerStartUp(const std::vector<Sample>& samples) {
   };
   figures("start-up: JVM and V8 (host)", "process_us", "", "us");
   figures("start-up: a Runtime (host)", "runtime_us", "", "us");
+  figures("start-up: Java finds the bootstrap class", "lookup_us", "lookup_floor_us", "us");
   figures("start-up: Java loads the library, nativeBootstrap", "load_us", "load_floor_us", "us");
-  figures("start-up: the bootstrap binding bound", "bind_us", "", "us");
+  figures("start-up: the bootstrap binding bound", "bind_us", "bind_floor_us", "us");
   figures("start-up: the bootstrap script compiled and run", "script_us", "script_floor_us",
           "us");
-  figures("start-up: its bootstrap function binds the module class", "module_us",
-          "module_floor_us", "us");
+  figures("start-up: Java finds the module class (JVM)", "module_class_us", "", "us");
+  figures("start-up: getBinding binds the module class", "module_us", "module_floor_us", "us");
+  figures("start-up: the bootstrap function's JavaScript", "function_us", "function_floor_us",
+          "us");
   figures("start-up: library load to the first call answered", "first_answer_us", "", "us");
   for (const Member& member : kMembers) {
     const std::vector<double> first = medianOf(std::string("first_") + member.name + "_us");

@@ -38,8 +38,10 @@
 #include <vector>
 
 #include "Bench.h"
+#include "FloorBinding.h"
 #include "FloorCallbacks.h"
 #include "Lifecycle.h"
+#include "ModuleLibrary.h"
 #include "ModuleFacts.h"
 #include "StartUp.h"
 #include "Strings.h"
@@ -50,7 +52,6 @@ namespace bench {
 namespace {
 
 using titanium::bindings::BindEntry;
-using titanium::bindings::TiModuleBindings;
 using titanium::testing::kModuleBindingName;
 using titanium::testing::kViewBindingName;
 
@@ -71,7 +72,7 @@ __attribute__((noinline)) BindEntry* lookupByFnvTable(const char* name) {
 }
 
 BindEntry* lookupInModule(const char* name) {
-  return TiModuleBindings::lookupGeneratedInit(name, 0);
+  return moduleLibrary().lookupGeneratedInit(name, 0);
 }
 
 void addLookupPair(const std::string& label, const char* bindingName) {
@@ -80,7 +81,7 @@ void addLookupPair(const std::string& label, const char* bindingName) {
   names.push_back(std::make_unique<std::string>(bindingName));
   const char* name = names.back()->c_str();
 
-  BindEntry* found = TiModuleBindings::lookupGeneratedInit(name, 0);
+  BindEntry* found = moduleLibrary().lookupGeneratedInit(name, 0);
   if (found == nullptr || std::strcmp(found->name, bindingName) != 0) {
     fail("lookupGeneratedInit(" + label + ") does not find its record");
   }
@@ -124,22 +125,38 @@ void registerWarmCalls() {
   addLoopPair("getViewPointForFramePoint(json 1 KiB non-BMP, callback)",
               "m.getViewPointForFramePoint(a, cb)", "m.floor_getViewPointForFramePoint(a, cb)",
               Fold::kLength, json1k, json1k);
-  addLoopPair("getViewPointForFramePoint(json 64 ASCII, null)",
-              "m.getViewPointForFramePoint(a, null)",
-              "m.floor_getViewPointForFramePoint_nullCallback(a, null)", Fold::kLength, json64,
-              json64);
+  Pair* nullCallbackPair = addLoopPair(
+      "getViewPointForFramePoint(json 64 ASCII, null)", "m.getViewPointForFramePoint(a, null)",
+      "m.floor_getViewPointForFramePoint_nullCallback(a, null)", Fold::kLength, json64, json64);
+  nullCallbackPair->step.run = makeLoop(
+      "getViewPointForFramePoint(json 64 ASCII, null) floor in a handle scope",
+      "m.floor_scoped_getViewPointForFramePoint_nullCallback(a, null)", Fold::kLength, json64,
+      json64);
   addLoopPair("emitFeedback(json 64 ASCII, callback)", "m.emitFeedback(a, cb)",
               "m.floor_emitFeedback(a, cb)", Fold::kUndefined, json64, none);
   addLoopPair("isTorchAvailable(json 64 ASCII, callback)", "m.isTorchAvailable(a, cb)",
               "m.floor_isTorchAvailable(a, cb)", Fold::kTrue, json64, v8::True(isolate));
-  addLoopPair("defaults()", "m.defaults()", "m.floor_defaults()", Fold::kLength, none,
-              defaults);
+  // The bridge's handle scope is part of its behaviour; the floor in such a
+  // scope shows what it costs alone.
+  Pair* defaultsPair = addLoopPair("defaults()", "m.defaults()", "m.floor_defaults()",
+                                   Fold::kLength, none, defaults);
+  defaultsPair->step.run =
+      makeLoop("defaults() floor in a handle scope", "m.floor_scoped_defaults()", Fold::kLength,
+               none, defaults);
   addLoopPair("dataCaptureVersion (getter)", "m.dataCaptureVersion",
               "m.floor_dataCaptureVersion", Fold::kLength, none, version);
-  addLoopPair("selectZoomLevel(1.5)", "m.selectZoomLevel(1.5)", "m.floor_selectZoomLevel(1.5)",
-              Fold::kNumber, none, v8::Number::New(isolate, 1.5));
-  addLoopPair("getBinding(cached name)", "b.getBinding(name)", "b.floor_getBinding(name)",
-              Fold::kSame, none, world.bindingExports.Get(isolate));
+  Pair* zoomPair =
+      addLoopPair("selectZoomLevel(1.5)", "m.selectZoomLevel(1.5)",
+                  "m.floor_selectZoomLevel(1.5)", Fold::kNumber, none, v8::Number::New(isolate, 1.5));
+  zoomPair->step.run =
+      makeLoop("selectZoomLevel(1.5) floor in a handle scope", "m.floor_scoped_selectZoomLevel(1.5)",
+               Fold::kNumber, none, v8::Number::New(isolate, 1.5));
+  Pair* getBindingPair =
+      addLoopPair("getBinding(cached name)", "b.getBinding(name)", "b.floor_getBinding(name)",
+                  Fold::kSame, none, world.bindingExports.Get(isolate));
+  getBindingPair->step.run =
+      makeLoop("getBinding floor in an escapable handle scope", "b.floor_scoped_getBinding(name)",
+               Fold::kSame, none, world.bindingExports.Get(isolate));
   addLookupPair("module class name", kModuleBindingName);
   addLookupPair("view proxy name", kViewBindingName);
 }
@@ -147,6 +164,7 @@ void registerWarmCalls() {
 void tearDown() {
   releaseShared();
   disposeFloors();
+  disposeFloorBinding(world.isolate);
   world.module.Reset();
   world.bootstrap.Reset();
   world.bindingExports.Reset();
@@ -160,7 +178,7 @@ void tearDown() {
 }
 
 // Processes of their own for the start-up figures, beside this one's.
-constexpr int kStartUpSamplesInChildren = 10;
+constexpr int kStartUpSamplesInChildren = 20;
 
 }  // namespace
 }  // namespace bench

@@ -38,7 +38,10 @@ void TiModule_getBinding(const v8::FunctionCallbackInfo<v8::Value>& args) {
 
   v8::Local<v8::Context> context = isolate->GetCurrentContext();
   v8::Local<v8::String> name;
-  if (!args[0]->ToString(context).ToLocal(&name)) {
+  // A string is its own string conversion: the usual argument takes no call.
+  if (args[0]->IsString()) {
+    name = args[0].As<v8::String>();
+  } else if (!args[0]->ToString(context).ToLocal(&name)) {
     titanium::JSException::Error(isolate,
               "com.velmora.ti.datacapture.core TiModule_getBinding requires 1 "
               "argument: binding. Received argument that could not be converted "

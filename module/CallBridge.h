@@ -90,7 +90,7 @@ inline v8::Local<v8::Object> findHolder(v8::Isolate* isolate,
                                         v8::Local<v8::Object> receiver) {
   using Module = VelmoraTitaniumDataCaptureCoreModule;
   // The usual receiver, and the cheapest test.
-  if (receiver == Module::moduleInstance) return receiver;
+  if (__builtin_expect(receiver == Module::moduleInstance, 1)) return receiver;
   // Only a template that stands: one built now, after a dispose, would have
   // no instance to find.
   if (!Module::proxyTemplate.IsEmpty()) {
@@ -203,22 +203,24 @@ void call(const Info& info, jmethodID& methodId) {
   v8::HandleScope scope(isolate);
 
   // B2
+  // The branches a warm call does not take are marked so: its path then runs
+  // straight through, with the failures laid out after it.
   JNIEnv* env = titanium::JNIScope::current;
-  if (env == nullptr) env = titanium::JNIUtil::getJNIEnv();
-  if (env == nullptr) {
+  if (__builtin_expect(env == nullptr, 0)) env = titanium::JNIUtil::getJNIEnv();
+  if (__builtin_expect(env == nullptr, 0)) {
     titanium::JSException::Error(isolate, "Unable to get current JNI environment.");
     return;
   }
 
   // B3. A failed lookup stays uncached and is retried on the next call.
-  if (methodId == nullptr) {
+  if (__builtin_expect(methodId == nullptr, 0)) {
     methodId = lookUpMethodId(isolate, env, member.javaName, member.signature);
     if (methodId == nullptr) return;
   }
 
   // B4
   v8::Local<v8::Object> holder = findHolder(isolate, info.Holder());
-  if (holder.IsEmpty()) {
+  if (__builtin_expect(holder.IsEmpty(), 0)) {
     logError("Couldn't obtain argument holder");
     info.GetReturnValue().SetUndefined();
     return;
@@ -227,7 +229,7 @@ void call(const Info& info, jmethodID& methodId) {
   // B5
   auto* proxy = static_cast<titanium::Proxy*>(
       holder->GetAlignedPointerFromInternalField(0));
-  if (proxy == nullptr) {
+  if (__builtin_expect(proxy == nullptr, 0)) {
     info.GetReturnValue().SetUndefined();
     return;
   }
@@ -237,7 +239,7 @@ void call(const Info& info, jmethodID& methodId) {
   JniLocalRef<> owners[kMaxArity];
   if constexpr (kTakesArguments) {
     // B6
-    if (info.Length() < member.arity) {
+    if (__builtin_expect(info.Length() < member.arity, 0)) {
       throwArity(isolate, member.jsName, member.arity, info.Length());
       return;
     }
@@ -256,7 +258,7 @@ void call(const Info& info, jmethodID& methodId) {
 
   // B8
   jobject javaObject = proxy->getJavaObject();
-  if (javaObject == nullptr) {
+  if (__builtin_expect(javaObject == nullptr, 0)) {
     info.GetReturnValue().SetUndefined();
     return;
   }
@@ -278,7 +280,7 @@ void call(const Info& info, jmethodID& methodId) {
   JniLocalRef<> result(env, objectResult);
 
   // B9
-  if (env->ExceptionCheck()) {
+  if (__builtin_expect(env->ExceptionCheck(), 0)) {
     titanium::JSException::fromJavaException(isolate, nullptr);
     env->ExceptionClear();
     if constexpr (member.result == ResultKind::kVoid) info.GetReturnValue().SetUndefined();

@@ -2,7 +2,10 @@
 # Checks the built library as a device loader sees it:
 #  - its dynamic symbol table defines only the module's external interfaces;
 #  - its .init_array holds no entry of ours (only the C runtime's frame_dummy);
-#  - every LOAD segment is aligned for 16 KB pages.
+#  - every LOAD segment is aligned for 16 KB pages;
+#  - no dynamic relocation names one of its own exports: the link binds those
+#    references itself (-Bsymbolic), so the loader looks up only what the
+#    runtime, V8 and the C and C++ libraries define.
 # Reads any ELF the build makes (x86-64, arm64, 32-bit ARM) with LLVM's tools.
 # Usage: check_library.sh LIBRARY [--initialisers-only]
 set -uo pipefail
@@ -97,11 +100,20 @@ if [ -z "$only_initialisers" ]; then
   while read -r align; do
     [ $((align)) -ge 16384 ] || fail "LOAD segment aligned to $align, not 16 KB"
   done < <("$readelf" -lW "$lib" | awk '$1=="LOAD" { print $NF }')
+
+  # Relocation lines that name a symbol: offset, info, type, value, name.
+  referenced="$("$readelf" -r --wide "$lib" |
+    awk 'NF >= 5 && $1 ~ /^[0-9a-f]+$/ && $5 !~ /^[0-9a-f]+$/ { sub(/@.*/, "", $5); print $5 }' | sort -u)"
+  defined="$("$nm" -D --defined-only "$lib" | awk '{ sub(/@.*/, "", $3); print $3 }' | sort -u)"
+  while IFS= read -r symbol; do
+    [ -n "$symbol" ] && fail "a relocation binds at load to the library's own export $symbol"
+  done < <(comm -12 <(echo "$referenced") <(echo "$defined"))
+  bound_itself=", own exports bound at link time"
 fi
 
 if [ $status = 0 ]; then
   if [ -z "$only_initialisers" ]; then
-    echo "library checks passed: $(wc -l <<<"$exported") exports, 16 KB LOAD alignment, $initialisers initialiser slot(s), none of ours"
+    echo "library checks passed: $(wc -l <<<"$exported") exports, 16 KB LOAD alignment, $initialisers initialiser slot(s), none of ours${bound_itself:-}"
   else
     echo "initialiser check passed: $initialisers slot(s), none of ours"
   fi
