@@ -20,7 +20,9 @@ function members(label, object) {
   return lines;
 }
 
+// A view made without creation properties: those become the view's own
+// properties, and the class's surface is what is checked here.
 var lines = members("module", core).concat(
-    members("view", new core.TitaniumDataCaptureView({ width: 320 })));
+    members("view", new core.TitaniumDataCaptureView()));
 lines.sort();
 lines.forEach(function (line) { console.log(line); });
