@@ -1,0 +1,12 @@
+var module = require("com.velmora.ti.datacapture.core");
+var zoom = module.selectZoomLevel(2.3);
+module.emitFeedback('{"type":"beep"}', function (answer) {
+  var got = answer;
+  console.log("callback " + got);
+});
+setTimeout(function tick() {
+  console.log("timer ran");
+}, 10);
+console.log("script done");
+// A script for a debugger (inspect_session.sh session): its lines are named
+// by number there.
