@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "Utf8.h"
 #include "inspector/InspectorServer.h"
 #include "titanium/host/EventLoop.h"
 
@@ -22,40 +23,10 @@ constexpr int kContextGroup = 1;
 
 // UTF-8 of what the inspector hands out (Latin-1 or UTF-16).
 std::string utf8(const v8_inspector::StringView& view) {
+  if (!view.is8Bit()) return utf16ToUtf8(view.characters16(), view.length());
   std::string out;
   out.reserve(view.length());
-  auto put = [&out](unsigned code) {
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  };
-  if (view.is8Bit()) {
-    for (std::size_t i = 0; i < view.length(); ++i) put(view.characters8()[i]);
-    return out;
-  }
-  const uint16_t* units = view.characters16();
-  for (std::size_t i = 0; i < view.length(); ++i) {
-    unsigned code = units[i];
-    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < view.length() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] <= 0xDFFF) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (units[++i] - 0xDC00);
-    } else if (code >= 0xD800 && code <= 0xDFFF) {
-      code = 0xFFFD;
-    }
-    put(code);
-  }
+  for (std::size_t i = 0; i < view.length(); ++i) appendUtf8(&out, view.characters8()[i]);
   return out;
 }
 
