@@ -71,7 +71,10 @@ std::string hostPart(const std::string& header) {
 
 }  // namespace
 
-struct InspectorServer::State : std::enable_shared_from_this<InspectorServer::State> {
+// Owned by the InspectorServer alone: its handlers hold it by pointer, and
+// the ones still queued when it goes are destroyed with its io_context,
+// inside its destructor, without running.
+struct InspectorServer::State {
   net::io_context io{1};
   tcp::acceptor acceptor{io};
   std::thread thread;
@@ -109,8 +112,7 @@ struct InspectorServer::State : std::enable_shared_from_this<InspectorServer::St
 class InspectorServer::State::WebSocketSession
     : public std::enable_shared_from_this<WebSocketSession> {
  public:
-  WebSocketSession(std::shared_ptr<State> state, tcp::socket socket)
-      : state_(std::move(state)), ws_(std::move(socket)) {}
+  WebSocketSession(State* state, tcp::socket socket) : state_(state), ws_(std::move(socket)) {}
 
   void start(http::request<http::string_body> request) {
     ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
@@ -163,7 +165,7 @@ class InspectorServer::State::WebSocketSession
     if (state_->events.disconnected) state_->events.disconnected();
   }
 
-  std::shared_ptr<State> state_;
+  State* state_;
   websocket::stream<tcp::socket> ws_;
   beast::flat_buffer buffer_;
   std::deque<std::string> queue_;
@@ -177,8 +179,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
   using ServerState = InspectorServer::State;
 
-  HttpSession(std::shared_ptr<ServerState> state, tcp::socket socket)
-      : state_(std::move(state)), stream_(std::move(socket)) {}
+  HttpSession(ServerState* state, tcp::socket socket) : state_(state), stream_(std::move(socket)) {}
 
   void read() {
     request_ = {};
@@ -267,7 +268,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     });
   }
 
-  std::shared_ptr<ServerState> state_;
+  ServerState* state_;
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   http::request<http::string_body> request_;
@@ -276,7 +277,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 }  // namespace
 
 void InspectorServer::State::accept() {
-  auto self = shared_from_this();
+  State* self = this;
   acceptor.async_accept([self](beast::error_code failed, tcp::socket socket) {
     if (failed) {
       if (failed == net::error::operation_aborted) return;  // stopping
@@ -288,10 +289,10 @@ void InspectorServer::State::accept() {
 }
 
 void InspectorServer::State::handle(tcp::socket socket) {
-  std::make_shared<HttpSession>(shared_from_this(), std::move(socket))->read();
+  std::make_shared<HttpSession>(this, std::move(socket))->read();
 }
 
-InspectorServer::InspectorServer() : state_(std::make_shared<State>()) {}
+InspectorServer::InspectorServer() : state_(std::make_unique<State>()) {}
 
 InspectorServer::~InspectorServer() { stop(); }
 
@@ -319,7 +320,7 @@ bool InspectorServer::start(const std::string& host, int port, const Target& tar
     return false;
   }
   s.accept();
-  auto state = state_;
+  State* state = state_.get();
   s.thread = std::thread([state] { state->io.run(); });
   return true;
 }
@@ -329,14 +330,14 @@ std::string InspectorServer::webSocketUrl() const {
 }
 
 void InspectorServer::send(std::string message) {
-  auto state = state_;
+  State* state = state_.get();
   net::post(state->io, [state, message = std::move(message)]() mutable {
     if (state->session) state->session->send(std::move(message));
   });
 }
 
 void InspectorServer::closeSession() {
-  auto state = state_;
+  State* state = state_.get();
   net::post(state->io, [state] {
     if (state->session) state->session->close();
   });
@@ -345,7 +346,7 @@ void InspectorServer::closeSession() {
 void InspectorServer::stop() {
   State& s = *state_;
   if (!s.thread.joinable()) return;
-  auto state = state_;
+  State* state = state_.get();
   net::post(s.io, [state] {
     boost::system::error_code ignored;
     state->acceptor.close(ignored);

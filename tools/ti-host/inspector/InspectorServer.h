@@ -50,7 +50,7 @@ class InspectorServer {
   struct State;  // the server's own, on its thread
 
  private:
-  std::shared_ptr<State> state_;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace inspector
