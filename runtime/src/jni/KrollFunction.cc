@@ -292,7 +292,9 @@ void JNICALL nativeCallAsync(JNIEnv* env, jclass, jlong pointer, jobject functio
       ++p.refused[*sender];
     }
   }
-  if (queued) wakeLoop();
+  // The JavaScript thread queueing for itself is not asleep: its loop finds
+  // the call at its next turn without a wake-up (a system call).
+  if (queued && !onJsThread()) wakeLoop();
   // Refused outside the lock: throwing may run Java code.
   if (!queued) {
     deleteCall(env, call);

@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "lifetime/LiveRuntime.h"
 #include "loop/Wakeup.h"
 
 namespace titanium {
@@ -92,7 +93,8 @@ class CountedRunner final : public v8::TaskRunner {
       if (counted) ++counts_->pending;
       if (due >= 0) counts_->dueTimes.insert(due);
     }
-    wakeLoop();
+    // Posted from the JavaScript thread, the loop is awake already.
+    if (!onJsThread()) wakeLoop();
     return std::make_unique<CountedTask>(std::move(task), counts_, counted, due);
   }
 
