@@ -6,7 +6,7 @@ module.emitFeedback('{"type":"beep"}', function (answer) {
 });
 setTimeout(function tick() {
   console.log("timer ran");
-}, 10);
+}, 200 * Number(ti.argv[0] || 1));
 console.log("script done");
 // A script for a debugger (inspect_session.sh session): its lines are named
 // by number there.

@@ -76,11 +76,15 @@ var cases = {
       throw new Error("cleanup failed for " + held);
     });
     (function () { registry.register({}, "a frame"); })();
-    var rounds = 0;
+    // The last rounds' garbage is kept, so that it reaches the old space and
+    // full collections come, which clear a registry's targets on every
+    // architecture (young ones alone do not, on 32-bit ARM).
+    var rounds = 0, kept = [];
     var churn = setInterval(function () {
       var garbage = [];
       for (var i = 0; i < 100000; i++) garbage.push({i: i});
-      if (++rounds === 200) clearInterval(churn);
+      kept[rounds % 40] = garbage;
+      if (++rounds === 400) clearInterval(churn);
     }, 0);
   }
 };
