@@ -1,5 +1,7 @@
 #include "RuntimeLeaks.h"
 
+#include <dlfcn.h>
+
 #include "titanium/host/Runtime.h"
 
 namespace titanium {
@@ -19,6 +21,24 @@ std::vector<std::string> leftBehindByRuntime(long globalReferenceBaseline) {
                     " global references after the Runtime ended, " +
                     std::to_string(globalReferenceBaseline) + " before");
   }
+  return found;
+}
+
+std::vector<std::string> localReferenceLeaks() {
+  std::vector<std::string> found;
+  // The JVM loaded the agent; by its soname, this finds it without loading it.
+  void* agent = dlopen("libti-jnicheck.so", RTLD_NOW | RTLD_NOLOAD);
+  if (agent == nullptr) return found;
+  using Checkpoint = int (*)(void (*)(const char*, void*), void*);
+  if (auto checkpoint = reinterpret_cast<Checkpoint>(dlsym(agent, "TiJniCheck_checkpoint"))) {
+    checkpoint(
+        [](const char* report, void* context) {
+          static_cast<std::vector<std::string>*>(context)->push_back(
+              std::string("local reference leak: ") + report);
+        },
+        &found);
+  }
+  dlclose(agent);
   return found;
 }
 

@@ -13,5 +13,11 @@ namespace testing {
 // given, global references beyond it. Empty when nothing did.
 std::vector<std::string> leftBehindByRuntime(long globalReferenceBaseline = -1);
 
+// The local-reference leaks ti-jnicheck (tests/jnicheck) found since the last
+// call, one sentence each, after judging the frames still open on the calling
+// thread, on which no library code may be running. Empty when the JVM runs
+// without the agent.
+std::vector<std::string> localReferenceLeaks();
+
 }  // namespace testing
 }  // namespace titanium

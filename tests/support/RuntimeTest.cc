@@ -22,6 +22,7 @@ void RuntimeTest::TearDown() {
   runtime_.reset();
   log_->stop();
   for (const std::string& leak : leftBehindByRuntime()) ADD_FAILURE() << leak;
+  for (const std::string& leak : localReferenceLeaks()) ADD_FAILURE() << leak;
   if (HasFailure()) {
     for (const LogLine& line : log_->lines()) {
       std::fprintf(stderr, "  log %d/%s: %s\n", line.priority, line.tag.c_str(),

@@ -1,0 +1,794 @@
+// ti-jnicheck: a JVMTI agent that fails a test when one of the module
+// library's entry points returns holding JNI local references it made and did
+// not delete. Every test's JVM loads it next to -Xcheck:jni
+// (-agentpath:libti-jnicheck.so); it does not depend on what the JDK's own
+// checks print, which differs from one JDK update to the next.
+//
+// What it counts. At VM init the agent puts its own JNI function table in
+// front of the JVM's (SetJNIFunctionTable, in front of -Xcheck:jni's). Every
+// function that makes a local reference (FindClass, NewStringUTF,
+// CallObjectMethodA, NewLocalRef, ExceptionOccurred, ...), DeleteLocalRef and
+// PushLocalFrame/PopLocalFrame are counted; the others pass straight through.
+//
+// Whose frame a reference belongs to. A library entry point is entered by
+// code the agent never sees (V8 calls the callbacks, the host runtime the
+// bind and dispose functions, the JVM nativeBootstrap), so the frame is found
+// from the stack at each counted call: the agent unwinds from the JNI call
+// upward (_Unwind_Backtrace) and takes the innermost run of frames whose code
+// lies in libcom.velmora.ti.datacapture.core.so (matched by file name, so the
+// fuzzer's instrumented copy counts too). The outermost frame of that run is
+// the entry point, and its stack address identifies the frame. So a
+// reference that the host runtime makes for the library (getJavaObject's
+// NewLocalRef, a string conversion) is the library's, as it is on a device;
+// one made by Java's natives, by the runtime's own callbacks or by the test
+// has no library frame above it and is nobody's here.
+//
+// When a frame ends. A frame at stack address A has returned when a counted
+// call arrives whose library frame is shallower than A; when the Java call
+// it was made inside returns (the agent brackets every JNI function that can
+// run Java: Call*Method*, NewObject*, FindClass, the id lookups that
+// initialise classes, ThrowNew, ExceptionDescribe, so that frames entered from
+// Java, through the runtime and V8, nest inside the call and end with it, and
+// the library frame that made the call stays open across it); at a
+// checkpoint, when the test says that no library frame is running
+// (TiJniCheck_checkpoint, after every test); when the thread ends; at VM
+// death. A call with no library frame above it ends nothing: the unwinder
+// stops at code without unwind tables (V8's builtins, the JVM's stubs), so
+// such a call can lie inside a library frame that called into V8. Two calls
+// of entry points back to back from the same stack address, with no counted
+// call outside the library between them, cannot be told apart from one
+// frame: they are judged together, and the count is theirs together.
+//
+// The judgement. A frame fails when it made more local references than it
+// deleted (a frame may delete references it was given); references made
+// inside a local frame it pushed are released with the frame's pop. The
+// failure is printed on stderr as one line
+//   ti-jnicheck: local reference leak: <entry point> returned holding <N> local reference(s) more than it was given
+// (the tests' output patterns fail on "local reference leak") and handed to
+// the next checkpoint, which the test support turns into a test failure.
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <jni.h>
+#include <jvmti.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unwind.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+constexpr char kLibraryFileName[] = "libcom.velmora.ti.datacapture.core.so";
+// The unwinder stops after this many frames; a library frame is never that
+// far from the JNI call it makes.
+constexpr int kMaxFrames = 64;
+
+// --- where the library's code is -------------------------------------------------
+
+struct CodeRange {
+  uintptr_t begin;
+  uintptr_t end;
+  uintptr_t bias;
+  std::string path;
+};
+
+std::mutex rangesMutex;
+// Written under rangesMutex, entries before the count, and never removed: a
+// reader takes the count first and reads that many.
+CodeRange ranges[8];
+std::atomic<int> rangeCount{0};
+std::atomic<unsigned long long> objectsSeen{~0ULL};
+
+int addLibraryRanges(dl_phdr_info* info, size_t, void*) {
+  const char* name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+  const char* slash = std::strrchr(name, '/');
+  if (std::strcmp(slash != nullptr ? slash + 1 : name, kLibraryFileName) != 0) return 0;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+    if (segment.p_type != PT_LOAD || (segment.p_flags & PF_X) == 0) continue;
+    const uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
+    const uintptr_t end = begin + segment.p_memsz;
+    const int count = rangeCount.load();
+    bool known = false;
+    for (int k = 0; k < count; ++k) known = known || ranges[k].begin == begin;
+    if (!known && count < static_cast<int>(std::size(ranges))) {
+      ranges[count] = CodeRange{begin, end, info->dlpi_addr, name};
+      rangeCount.store(count + 1);
+    }
+  }
+  return 0;
+}
+
+int readObjectCount(dl_phdr_info* info, size_t, void* out) {
+  *static_cast<unsigned long long*>(out) = info->dlpi_adds;
+  return 1;
+}
+
+// Looks again when an object has been loaded since the last look.
+void refreshRanges() {
+  unsigned long long adds = 0;
+  dl_iterate_phdr(readObjectCount, &adds);
+  if (adds == objectsSeen.load(std::memory_order_relaxed)) return;
+  std::lock_guard<std::mutex> lock(rangesMutex);
+  dl_iterate_phdr(addLibraryRanges, nullptr);
+  objectsSeen.store(adds);
+}
+
+const CodeRange* libraryRangeOf(uintptr_t pc) {
+  const int count = rangeCount.load();
+  for (int i = 0; i < count; ++i) {
+    if (pc >= ranges[i].begin && pc < ranges[i].end) return &ranges[i];
+  }
+  return nullptr;
+}
+
+// --- naming an entry point (only when one fails) ---------------------------------
+
+// A demangled name without its parameters and without the namespaces every
+// name of the library has: "VelmoraTitaniumDataCaptureCoreModule::defaults",
+// "titanium::bindings::TiModule_getBinding".
+std::string shortName(std::string name) {
+  int depth = 0;
+  for (size_t i = name.size(); i-- > 0;) {
+    if (name[i] == ')') ++depth;
+    if (name[i] == '(' && --depth == 0) {
+      // "(anonymous namespace)" is no parameter list.
+      if (name.compare(i, 21, "(anonymous namespace)") != 0) name.erase(i);
+      break;
+    }
+  }
+  for (const char* noise : {"com::velmora::ti::datacapture::core::", "(anonymous namespace)::"}) {
+    for (size_t at; (at = name.find(noise)) != std::string::npos;) {
+      name.erase(at, std::strlen(noise));
+    }
+  }
+  // A return type before the name ("void titanium::Proxy::inherit<...>").
+  if (name.compare(0, 5, "void ") == 0) name.erase(0, 5);
+  return name;
+}
+
+// The function of the library's symbol table (local symbols included) that
+// holds `address`, demangled; the address when there is none.
+std::string functionName(uintptr_t address) {
+  const CodeRange* range = libraryRangeOf(address);
+  char fallback[64];
+  std::snprintf(fallback, sizeof fallback, "the library's code at %#lx",
+                static_cast<unsigned long>(address));
+  if (range == nullptr) return fallback;
+  const int fd = open(range->path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fallback;
+  struct stat info {};
+  void* file = MAP_FAILED;
+  if (fstat(fd, &info) == 0) file = mmap(nullptr, info.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  if (file == MAP_FAILED) return fallback;
+  const auto* bytes = static_cast<const unsigned char*>(file);
+  const auto* header = static_cast<const ElfW(Ehdr)*>(file);
+  const uintptr_t wanted = address - range->bias;
+  std::string found;
+  if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) == 0 && header->e_shoff != 0) {
+    const auto* sections = reinterpret_cast<const ElfW(Shdr)*>(bytes + header->e_shoff);
+    for (int pass = 0; pass < 2 && found.empty(); ++pass) {
+      const unsigned type = pass == 0 ? SHT_SYMTAB : SHT_DYNSYM;
+      for (int s = 0; s < header->e_shnum && found.empty(); ++s) {
+        if (sections[s].sh_type != type) continue;
+        const auto* symbols = reinterpret_cast<const ElfW(Sym)*>(bytes + sections[s].sh_offset);
+        const char* names = reinterpret_cast<const char*>(bytes + sections[sections[s].sh_link].sh_offset);
+        const size_t n = sections[s].sh_size / sizeof(ElfW(Sym));
+        for (size_t i = 0; i < n; ++i) {
+          if (ELF32_ST_TYPE(symbols[i].st_info) != STT_FUNC) continue;
+          // Thumb functions have the low bit set.
+          const uintptr_t start = symbols[i].st_value & ~static_cast<uintptr_t>(1);
+          if (wanted >= start && wanted < start + symbols[i].st_size) {
+            found = names + symbols[i].st_name;
+            break;
+          }
+        }
+      }
+    }
+  }
+  munmap(file, info.st_size);
+  if (found.empty()) return fallback;
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(found.c_str(), nullptr, nullptr, &status);
+  if (status == 0 && demangled != nullptr) found = shortName(demangled);
+  std::free(demangled);
+  return found;
+}
+
+// --- the frames of one thread ----------------------------------------------------
+
+// One entry point's frame, from its first counted call to its end.
+struct EntryFrame {
+  uintptr_t stackAddress = 0;
+  long held = 0;                  // made minus deleted
+  std::vector<long> localFrames;  // `held` at each PushLocalFrame
+  uintptr_t function = 0;         // the entry point
+};
+
+struct ThreadFrames {
+  std::mutex mutex;
+  // Open frames, innermost last, in levels: a level begins with each JNI call
+  // that can run Java and ends with its return.
+  std::vector<std::vector<EntryFrame>> levels{1};
+};
+
+std::mutex reportsMutex;
+std::vector<std::string> reports;  // not yet handed to a checkpoint
+std::vector<ThreadFrames*> allThreads;
+
+void judge(const EntryFrame& frame) {
+  if (frame.held <= 0) return;
+  const std::string name = functionName(frame.function);
+  std::string report = name + " returned holding " + std::to_string(frame.held) +
+                       (frame.held == 1 ? " local reference" : " local references") +
+                       " more than it was given";
+  std::fprintf(stderr, "ti-jnicheck: local reference leak: %s\n", report.c_str());
+  std::lock_guard<std::mutex> lock(reportsMutex);
+  reports.push_back(std::move(report));
+}
+
+void judgeLevel(std::vector<EntryFrame>& level) {
+  while (!level.empty()) {
+    judge(level.back());
+    level.pop_back();
+  }
+}
+
+void judgeAll(ThreadFrames& frames) {
+  for (auto& level : frames.levels) judgeLevel(level);
+  frames.levels.resize(1);
+}
+
+ThreadFrames& threadFrames() {
+  thread_local ThreadFrames* frames = [] {
+    auto* made = new ThreadFrames;
+    std::lock_guard<std::mutex> lock(reportsMutex);
+    allThreads.push_back(made);
+    return made;
+  }();
+  return *frames;
+}
+
+// --- finding the library frame of a call -----------------------------------------
+
+struct Walk {
+  int frames = 0;
+  bool inLibrary = false;
+  uintptr_t stackAddress = 0;
+  uintptr_t function = 0;
+};
+
+uintptr_t stackAddressOf(_Unwind_Context* context) {
+#if defined(__arm__)
+  // ARM's unwinder has no CFA; the frame's stack pointer orders frames alike.
+  return _Unwind_GetGR(context, 13);
+#else
+  return _Unwind_GetCFA(context);
+#endif
+}
+
+_Unwind_Reason_Code walkStep(_Unwind_Context* context, void* argument) {
+  Walk& walk = *static_cast<Walk*>(argument);
+  const uintptr_t ip = _Unwind_GetIP(context);
+  if (ip == 0) return _URC_END_OF_STACK;
+  // A return address points after the call.
+  if (libraryRangeOf(ip - 1) != nullptr) {
+    walk.inLibrary = true;
+    walk.stackAddress = stackAddressOf(context);
+    walk.function = _Unwind_GetRegionStart(context);
+    if (walk.function == 0) walk.function = ip - 1;
+  } else if (walk.inLibrary) {
+    return _URC_END_OF_STACK;  // the run of library frames ended
+  }
+  return ++walk.frames < kMaxFrames ? _URC_NO_REASON : _URC_END_OF_STACK;
+}
+
+enum class Event { kMade, kDeleted, kPushed, kPopped, kPoppedWithResult };
+
+[[gnu::noinline]] void count(Event event) {
+  if (rangeCount.load(std::memory_order_relaxed) == 0) {
+    refreshRanges();
+    if (rangeCount.load(std::memory_order_relaxed) == 0) return;  // not loaded yet
+  } else {
+    refreshRanges();
+  }
+  Walk walk;
+  _Unwind_Backtrace(walkStep, &walk);
+  if (!walk.inLibrary) return;
+
+  ThreadFrames& frames = threadFrames();
+  std::lock_guard<std::mutex> lock(frames.mutex);
+  std::vector<EntryFrame>& level = frames.levels.back();
+  // Frames deeper than this call's have returned (stacks grow down), and so
+  // has one at the same address that is another function's.
+  while (!level.empty() && (level.back().stackAddress < walk.stackAddress ||
+                            (level.back().stackAddress == walk.stackAddress &&
+                             level.back().function != walk.function))) {
+    judge(level.back());
+    level.pop_back();
+  }
+  if (level.empty() || level.back().stackAddress != walk.stackAddress) {
+    level.emplace_back();
+    level.back().stackAddress = walk.stackAddress;
+    level.back().function = walk.function;
+  }
+  EntryFrame& frame = level.back();
+  switch (event) {
+    case Event::kMade: ++frame.held; break;
+    case Event::kDeleted: --frame.held; break;
+    case Event::kPushed: frame.localFrames.push_back(frame.held); break;
+    case Event::kPopped:
+    case Event::kPoppedWithResult:
+      if (!frame.localFrames.empty()) {
+        frame.held = frame.localFrames.back();
+        frame.localFrames.pop_back();
+      }
+      if (event == Event::kPoppedWithResult) ++frame.held;
+      break;
+  }
+}
+
+// A JNI call that can run Java: frames entered inside it end with it.
+class JavaCall {
+ public:
+  JavaCall() {
+    ThreadFrames& frames = threadFrames();
+    std::lock_guard<std::mutex> lock(frames.mutex);
+    frames.levels.emplace_back();
+  }
+  ~JavaCall() {
+    ThreadFrames& frames = threadFrames();
+    std::lock_guard<std::mutex> lock(frames.mutex);
+    if (frames.levels.size() > 1) {
+      judgeLevel(frames.levels.back());
+      frames.levels.pop_back();
+    }
+  }
+  JavaCall(const JavaCall&) = delete;
+  JavaCall& operator=(const JavaCall&) = delete;
+};
+
+// --- the function table ----------------------------------------------------------
+
+jniNativeInterface* real = nullptr;  // the table in place before ours
+jniNativeInterface ours;
+
+template <typename T>
+T made(T reference) {
+  if (reference != nullptr) count(Event::kMade);
+  return reference;
+}
+
+template <typename T>
+T result(T value) {
+  if constexpr (std::is_same_v<T, jobject>) {
+    return made(value);
+  } else {
+    return value;
+  }
+}
+
+#define TI_RESULT_TYPES(X)                                                                 \
+  X(Object, jobject) X(Boolean, jboolean) X(Byte, jbyte) X(Char, jchar) X(Short, jshort) \
+  X(Int, jint) X(Long, jlong) X(Float, jfloat) X(Double, jdouble)
+
+#define TI_CALLS(Name, Type)                                                                  \
+  Type JNICALL Call##Name##MethodV(JNIEnv* env, jobject object, jmethodID method,            \
+                                   va_list args) {                                           \
+    Type value;                                                                               \
+    {                                                                                         \
+      JavaCall call;                                                                          \
+      value = real->Call##Name##MethodV(env, object, method, args);                          \
+    }                                                                                         \
+    return result(value);                                                                     \
+  }                                                                                           \
+  Type JNICALL Call##Name##MethodA(JNIEnv* env, jobject object, jmethodID method,            \
+                                   const jvalue* args) {                                     \
+    Type value;                                                                               \
+    {                                                                                         \
+      JavaCall call;                                                                          \
+      value = real->Call##Name##MethodA(env, object, method, args);                          \
+    }                                                                                         \
+    return result(value);                                                                     \
+  }                                                                                           \
+  Type JNICALL Call##Name##Method(JNIEnv* env, jobject object, jmethodID method, ...) {      \
+    va_list args;                                                                             \
+    va_start(args, method);                                                                   \
+    Type value = Call##Name##MethodV(env, object, method, args);                             \
+    va_end(args);                                                                             \
+    return value;                                                                             \
+  }                                                                                           \
+  Type JNICALL CallNonvirtual##Name##MethodV(JNIEnv* env, jobject object, jclass type,       \
+                                             jmethodID method, va_list args) {               \
+    Type value;                                                                               \
+    {                                                                                         \
+      JavaCall call;                                                                          \
+      value = real->CallNonvirtual##Name##MethodV(env, object, type, method, args);          \
+    }                                                                                         \
+    return result(value);                                                                     \
+  }                                                                                           \
+  Type JNICALL CallNonvirtual##Name##MethodA(JNIEnv* env, jobject object, jclass type,       \
+                                             jmethodID method, const jvalue* args) {         \
+    Type value;                                                                               \
+    {                                                                                         \
+      JavaCall call;                                                                          \
+      value = real->CallNonvirtual##Name##MethodA(env, object, type, method, args);          \
+    }                                                                                         \
+    return result(value);                                                                     \
+  }                                                                                           \
+  Type JNICALL CallNonvirtual##Name##Method(JNIEnv* env, jobject object, jclass type,        \
+                                            jmethodID method, ...) {                         \
+    va_list args;                                                                             \
+    va_start(args, method);                                                                   \
+    Type value = CallNonvirtual##Name##MethodV(env, object, type, method, args);             \
+    va_end(args);                                                                             \
+    return value;                                                                             \
+  }                                                                                           \
+  Type JNICALL CallStatic##Name##MethodV(JNIEnv* env, jclass type, jmethodID method,         \
+                                         va_list args) {                                     \
+    Type value;                                                                               \
+    {                                                                                         \
+      JavaCall call;                                                                          \
+      value = real->CallStatic##Name##MethodV(env, type, method, args);                      \
+    }                                                                                         \
+    return result(value);                                                                     \
+  }                                                                                           \
+  Type JNICALL CallStatic##Name##MethodA(JNIEnv* env, jclass type, jmethodID method,         \
+                                         const jvalue* args) {                               \
+    Type value;                                                                               \
+    {                                                                                         \
+      JavaCall call;                                                                          \
+      value = real->CallStatic##Name##MethodA(env, type, method, args);                      \
+    }                                                                                         \
+    return result(value);                                                                     \
+  }                                                                                           \
+  Type JNICALL CallStatic##Name##Method(JNIEnv* env, jclass type, jmethodID method, ...) {   \
+    va_list args;                                                                             \
+    va_start(args, method);                                                                   \
+    Type value = CallStatic##Name##MethodV(env, type, method, args);                         \
+    va_end(args);                                                                             \
+    return value;                                                                             \
+  }
+TI_RESULT_TYPES(TI_CALLS)
+#undef TI_CALLS
+
+void JNICALL CallVoidMethodV(JNIEnv* env, jobject object, jmethodID method, va_list args) {
+  JavaCall call;
+  real->CallVoidMethodV(env, object, method, args);
+}
+void JNICALL CallVoidMethodA(JNIEnv* env, jobject object, jmethodID method,
+                             const jvalue* args) {
+  JavaCall call;
+  real->CallVoidMethodA(env, object, method, args);
+}
+void JNICALL CallVoidMethod(JNIEnv* env, jobject object, jmethodID method, ...) {
+  va_list args;
+  va_start(args, method);
+  CallVoidMethodV(env, object, method, args);
+  va_end(args);
+}
+void JNICALL CallNonvirtualVoidMethodV(JNIEnv* env, jobject object, jclass type,
+                                       jmethodID method, va_list args) {
+  JavaCall call;
+  real->CallNonvirtualVoidMethodV(env, object, type, method, args);
+}
+void JNICALL CallNonvirtualVoidMethodA(JNIEnv* env, jobject object, jclass type,
+                                       jmethodID method, const jvalue* args) {
+  JavaCall call;
+  real->CallNonvirtualVoidMethodA(env, object, type, method, args);
+}
+void JNICALL CallNonvirtualVoidMethod(JNIEnv* env, jobject object, jclass type,
+                                      jmethodID method, ...) {
+  va_list args;
+  va_start(args, method);
+  CallNonvirtualVoidMethodV(env, object, type, method, args);
+  va_end(args);
+}
+void JNICALL CallStaticVoidMethodV(JNIEnv* env, jclass type, jmethodID method, va_list args) {
+  JavaCall call;
+  real->CallStaticVoidMethodV(env, type, method, args);
+}
+void JNICALL CallStaticVoidMethodA(JNIEnv* env, jclass type, jmethodID method,
+                                   const jvalue* args) {
+  JavaCall call;
+  real->CallStaticVoidMethodA(env, type, method, args);
+}
+void JNICALL CallStaticVoidMethod(JNIEnv* env, jclass type, jmethodID method, ...) {
+  va_list args;
+  va_start(args, method);
+  CallStaticVoidMethodV(env, type, method, args);
+  va_end(args);
+}
+
+jobject JNICALL NewObjectV(JNIEnv* env, jclass type, jmethodID method, va_list args) {
+  jobject value;
+  {
+    JavaCall call;
+    value = real->NewObjectV(env, type, method, args);
+  }
+  return made(value);
+}
+jobject JNICALL NewObjectA(JNIEnv* env, jclass type, jmethodID method, const jvalue* args) {
+  jobject value;
+  {
+    JavaCall call;
+    value = real->NewObjectA(env, type, method, args);
+  }
+  return made(value);
+}
+jobject JNICALL NewObject(JNIEnv* env, jclass type, jmethodID method, ...) {
+  va_list args;
+  va_start(args, method);
+  jobject value = NewObjectV(env, type, method, args);
+  va_end(args);
+  return value;
+}
+
+// Functions that may initialise a class, and so run Java.
+jclass JNICALL DefineClass(JNIEnv* env, const char* name, jobject loader, const jbyte* bytes,
+                           jsize size) {
+  jclass value;
+  {
+    JavaCall call;
+    value = real->DefineClass(env, name, loader, bytes, size);
+  }
+  return made(value);
+}
+jclass JNICALL FindClass(JNIEnv* env, const char* name) {
+  jclass value;
+  {
+    JavaCall call;
+    value = real->FindClass(env, name);
+  }
+  return made(value);
+}
+jmethodID JNICALL GetMethodID(JNIEnv* env, jclass type, const char* name, const char* sig) {
+  JavaCall call;
+  return real->GetMethodID(env, type, name, sig);
+}
+jmethodID JNICALL GetStaticMethodID(JNIEnv* env, jclass type, const char* name,
+                                    const char* sig) {
+  JavaCall call;
+  return real->GetStaticMethodID(env, type, name, sig);
+}
+jfieldID JNICALL GetFieldID(JNIEnv* env, jclass type, const char* name, const char* sig) {
+  JavaCall call;
+  return real->GetFieldID(env, type, name, sig);
+}
+jfieldID JNICALL GetStaticFieldID(JNIEnv* env, jclass type, const char* name,
+                                  const char* sig) {
+  JavaCall call;
+  return real->GetStaticFieldID(env, type, name, sig);
+}
+jint JNICALL ThrowNew(JNIEnv* env, jclass type, const char* message) {
+  JavaCall call;
+  return real->ThrowNew(env, type, message);
+}
+void JNICALL ExceptionDescribe(JNIEnv* env) {
+  JavaCall call;
+  real->ExceptionDescribe(env);
+}
+jobject JNICALL AllocObject(JNIEnv* env, jclass type) {
+  jobject value;
+  {
+    JavaCall call;
+    value = real->AllocObject(env, type);
+  }
+  return made(value);
+}
+
+// Functions that make a local reference and run no Java.
+jobject JNICALL ToReflectedMethod(JNIEnv* env, jclass type, jmethodID method,
+                                  jboolean isStatic) {
+  return made(real->ToReflectedMethod(env, type, method, isStatic));
+}
+jclass JNICALL GetSuperclass(JNIEnv* env, jclass type) {
+  return made(real->GetSuperclass(env, type));
+}
+jobject JNICALL ToReflectedField(JNIEnv* env, jclass type, jfieldID field, jboolean isStatic) {
+  return made(real->ToReflectedField(env, type, field, isStatic));
+}
+jthrowable JNICALL ExceptionOccurred(JNIEnv* env) { return made(real->ExceptionOccurred(env)); }
+jobject JNICALL NewLocalRef(JNIEnv* env, jobject object) {
+  return made(real->NewLocalRef(env, object));
+}
+jclass JNICALL GetObjectClass(JNIEnv* env, jobject object) {
+  return made(real->GetObjectClass(env, object));
+}
+jobject JNICALL GetObjectField(JNIEnv* env, jobject object, jfieldID field) {
+  return made(real->GetObjectField(env, object, field));
+}
+jobject JNICALL GetStaticObjectField(JNIEnv* env, jclass type, jfieldID field) {
+  return made(real->GetStaticObjectField(env, type, field));
+}
+jstring JNICALL NewString(JNIEnv* env, const jchar* chars, jsize length) {
+  return made(real->NewString(env, chars, length));
+}
+jstring JNICALL NewStringUTF(JNIEnv* env, const char* chars) {
+  return made(real->NewStringUTF(env, chars));
+}
+jobjectArray JNICALL NewObjectArray(JNIEnv* env, jsize length, jclass type, jobject initial) {
+  return made(real->NewObjectArray(env, length, type, initial));
+}
+jobject JNICALL GetObjectArrayElement(JNIEnv* env, jobjectArray array, jsize index) {
+  return made(real->GetObjectArrayElement(env, array, index));
+}
+#define TI_NEW_ARRAY(Name, Type) \
+  Type JNICALL New##Name##Array(JNIEnv* env, jsize length) { \
+    return made(real->New##Name##Array(env, length));        \
+  }
+TI_NEW_ARRAY(Boolean, jbooleanArray)
+TI_NEW_ARRAY(Byte, jbyteArray)
+TI_NEW_ARRAY(Char, jcharArray)
+TI_NEW_ARRAY(Short, jshortArray)
+TI_NEW_ARRAY(Int, jintArray)
+TI_NEW_ARRAY(Long, jlongArray)
+TI_NEW_ARRAY(Float, jfloatArray)
+TI_NEW_ARRAY(Double, jdoubleArray)
+#undef TI_NEW_ARRAY
+jobject JNICALL NewDirectByteBuffer(JNIEnv* env, void* address, jlong capacity) {
+  return made(real->NewDirectByteBuffer(env, address, capacity));
+}
+jobject JNICALL GetModule(JNIEnv* env, jclass type) {
+  return made(real->GetModule(env, type));
+}
+
+void JNICALL DeleteLocalRef(JNIEnv* env, jobject object) {
+  real->DeleteLocalRef(env, object);
+  if (object != nullptr) count(Event::kDeleted);
+}
+jint JNICALL PushLocalFrame(JNIEnv* env, jint capacity) {
+  const jint status = real->PushLocalFrame(env, capacity);
+  if (status == JNI_OK) count(Event::kPushed);
+  return status;
+}
+jobject JNICALL PopLocalFrame(JNIEnv* env, jobject kept) {
+  jobject value = real->PopLocalFrame(env, kept);
+  count(value != nullptr ? Event::kPoppedWithResult : Event::kPopped);
+  return value;
+}
+
+void installTable() {
+  ours = *real;
+#define TI_INSTALL_CALLS(Name, Type)                                   \
+  ours.Call##Name##Method = Call##Name##Method;                        \
+  ours.Call##Name##MethodV = Call##Name##MethodV;                      \
+  ours.Call##Name##MethodA = Call##Name##MethodA;                      \
+  ours.CallNonvirtual##Name##Method = CallNonvirtual##Name##Method;    \
+  ours.CallNonvirtual##Name##MethodV = CallNonvirtual##Name##MethodV;  \
+  ours.CallNonvirtual##Name##MethodA = CallNonvirtual##Name##MethodA;  \
+  ours.CallStatic##Name##Method = CallStatic##Name##Method;            \
+  ours.CallStatic##Name##MethodV = CallStatic##Name##MethodV;          \
+  ours.CallStatic##Name##MethodA = CallStatic##Name##MethodA;
+  TI_RESULT_TYPES(TI_INSTALL_CALLS)
+  TI_INSTALL_CALLS(Void, void)
+#undef TI_INSTALL_CALLS
+#define TI_INSTALL(name) ours.name = name;
+  TI_INSTALL(NewObject)
+  TI_INSTALL(NewObjectV)
+  TI_INSTALL(NewObjectA)
+  TI_INSTALL(DefineClass)
+  TI_INSTALL(FindClass)
+  TI_INSTALL(GetMethodID)
+  TI_INSTALL(GetStaticMethodID)
+  TI_INSTALL(GetFieldID)
+  TI_INSTALL(GetStaticFieldID)
+  TI_INSTALL(ThrowNew)
+  TI_INSTALL(ExceptionDescribe)
+  TI_INSTALL(AllocObject)
+  TI_INSTALL(ToReflectedMethod)
+  TI_INSTALL(GetSuperclass)
+  TI_INSTALL(ToReflectedField)
+  TI_INSTALL(ExceptionOccurred)
+  TI_INSTALL(NewLocalRef)
+  TI_INSTALL(GetObjectClass)
+  TI_INSTALL(GetObjectField)
+  TI_INSTALL(GetStaticObjectField)
+  TI_INSTALL(NewString)
+  TI_INSTALL(NewStringUTF)
+  TI_INSTALL(NewObjectArray)
+  TI_INSTALL(GetObjectArrayElement)
+  TI_INSTALL(NewBooleanArray)
+  TI_INSTALL(NewByteArray)
+  TI_INSTALL(NewCharArray)
+  TI_INSTALL(NewShortArray)
+  TI_INSTALL(NewIntArray)
+  TI_INSTALL(NewLongArray)
+  TI_INSTALL(NewFloatArray)
+  TI_INSTALL(NewDoubleArray)
+  TI_INSTALL(NewDirectByteBuffer)
+  TI_INSTALL(GetModule)
+  TI_INSTALL(DeleteLocalRef)
+  TI_INSTALL(PushLocalFrame)
+  TI_INSTALL(PopLocalFrame)
+#undef TI_INSTALL
+}
+
+// --- JVMTI -----------------------------------------------------------------------
+
+void fail(const char* what, jvmtiError error) {
+  std::fprintf(stderr, "ti-jnicheck: %s failed (JVMTI error %d)\n", what, error);
+  std::exit(70);
+}
+
+void JNICALL onVmInit(jvmtiEnv* jvmti, JNIEnv*, jthread) {
+  jvmtiError error = jvmti->GetJNIFunctionTable(&real);
+  if (error != JVMTI_ERROR_NONE) fail("GetJNIFunctionTable", error);
+  installTable();
+  error = jvmti->SetJNIFunctionTable(&ours);
+  if (error != JVMTI_ERROR_NONE) fail("SetJNIFunctionTable", error);
+}
+
+void JNICALL onThreadEnd(jvmtiEnv*, JNIEnv*, jthread) {
+  ThreadFrames& frames = threadFrames();
+  std::lock_guard<std::mutex> lock(frames.mutex);
+  judgeAll(frames);
+}
+
+void JNICALL onVmDeath(jvmtiEnv*, JNIEnv*) {
+  std::vector<ThreadFrames*> threads;
+  {
+    std::lock_guard<std::mutex> lock(reportsMutex);
+    threads = allThreads;
+  }
+  for (ThreadFrames* frames : threads) {
+    std::lock_guard<std::mutex> lock(frames->mutex);
+    judgeAll(*frames);
+  }
+}
+
+}  // namespace
+
+// No library frame runs on the calling thread now: judges its open frames,
+// then hands every failure found since the last checkpoint (on any thread) to
+// `each`. Yields their number.
+extern "C" [[gnu::visibility("default")]] int TiJniCheck_checkpoint(
+    void (*each)(const char* report, void* context), void* context) {
+  {
+    ThreadFrames& frames = threadFrames();
+    std::lock_guard<std::mutex> lock(frames.mutex);
+    judgeAll(frames);
+  }
+  std::vector<std::string> taken;
+  {
+    std::lock_guard<std::mutex> lock(reportsMutex);
+    taken.swap(reports);
+  }
+  for (const std::string& report : taken) each(report.c_str(), context);
+  return static_cast<int>(taken.size());
+}
+
+extern "C" JNIEXPORT jint JNICALL Agent_OnLoad(JavaVM* vm, char* /*options*/, void*) {
+  jvmtiEnv* jvmti = nullptr;
+  if (vm->GetEnv(reinterpret_cast<void**>(&jvmti), JVMTI_VERSION_1_2) != JNI_OK) {
+    std::fprintf(stderr, "ti-jnicheck: no JVMTI environment\n");
+    return JNI_ERR;
+  }
+  jvmtiEventCallbacks callbacks{};
+  callbacks.VMInit = onVmInit;
+  callbacks.ThreadEnd = onThreadEnd;
+  callbacks.VMDeath = onVmDeath;
+  jvmtiError error = jvmti->SetEventCallbacks(&callbacks, sizeof callbacks);
+  if (error != JVMTI_ERROR_NONE) fail("SetEventCallbacks", error);
+  for (jvmtiEvent event : {JVMTI_EVENT_VM_INIT, JVMTI_EVENT_THREAD_END, JVMTI_EVENT_VM_DEATH}) {
+    error = jvmti->SetEventNotificationMode(JVMTI_ENABLE, event, nullptr);
+    if (error != JVMTI_ERROR_NONE) fail("SetEventNotificationMode", error);
+  }
+  return JNI_OK;
+}
