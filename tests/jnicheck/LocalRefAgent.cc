@@ -59,6 +59,7 @@
 #include <unistd.h>
 #include <unwind.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
@@ -119,7 +120,10 @@ int readObjectCount(dl_phdr_info* info, size_t, void* out) {
   return 1;
 }
 
-// Looks again when an object has been loaded since the last look.
+// Looks again when an object has been loaded since the last look: at VM
+// init (the test executables that link the library) and whenever the JVM
+// binds a native method (Java loads the library, then calls nativeBootstrap,
+// before any other code of it can run).
 void refreshRanges() {
   unsigned long long adds = 0;
   dl_iterate_phdr(readObjectCount, &adds);
@@ -213,31 +217,57 @@ std::string functionName(uintptr_t address) {
 
 // --- the frames of one thread ----------------------------------------------------
 
+// A local reference that an entry point's frame made and still holds: what
+// made it, and how many local frames the thread had pushed then.
+struct HeldReference {
+  jobject reference;
+  const char* madeBy;
+  size_t pushDepth;
+};
+
 // One entry point's frame, from its first counted call to its end.
 struct EntryFrame {
   uintptr_t stackAddress = 0;
-  long held = 0;                  // made minus deleted
-  std::vector<long> localFrames;  // `held` at each PushLocalFrame
-  uintptr_t function = 0;         // the entry point
+  uintptr_t function = 0;  // the entry point
+  unsigned long id = 0;
+  std::vector<HeldReference> held;
 };
 
+// A PushLocalFrame not popped yet: the frame that pushed it (0 when no
+// library frame did) and the level it was pushed at.
+struct PushedFrame {
+  unsigned long frameId;
+  size_t level;
+};
+
+// Only its own thread touches a thread's frames.
 struct ThreadFrames {
-  std::mutex mutex;
   // Open frames, innermost last, in levels: a level begins with each JNI call
   // that can run Java and ends with its return.
   std::vector<std::vector<EntryFrame>> levels{1};
+  std::vector<PushedFrame> pushed;
+  unsigned long lastId = 0;
 };
 
 std::mutex reportsMutex;
 std::vector<std::string> reports;  // not yet handed to a checkpoint
-std::vector<ThreadFrames*> allThreads;
 
 void judge(const EntryFrame& frame) {
-  if (frame.held <= 0) return;
-  const std::string name = functionName(frame.function);
-  std::string report = name + " returned holding " + std::to_string(frame.held) +
-                       (frame.held == 1 ? " local reference" : " local references") +
-                       " more than it was given";
+  if (frame.held.empty()) return;
+  const size_t count = frame.held.size();
+  // What made them, each function once, in the order they were made.
+  std::string madeBy;
+  for (size_t i = 0; i < count; ++i) {
+    bool seen = false;
+    for (size_t k = 0; k < i; ++k) seen = seen || frame.held[k].madeBy == frame.held[i].madeBy;
+    if (seen) continue;
+    if (!madeBy.empty()) madeBy += ", ";
+    madeBy += frame.held[i].madeBy;
+  }
+  std::string report = functionName(frame.function) + " returned holding " +
+                       std::to_string(count) +
+                       (count == 1 ? " local reference" : " local references") +
+                       " more than it was given (made by " + madeBy + ")";
   std::fprintf(stderr, "ti-jnicheck: local reference leak: %s\n", report.c_str());
   std::lock_guard<std::mutex> lock(reportsMutex);
   reports.push_back(std::move(report));
@@ -253,16 +283,36 @@ void judgeLevel(std::vector<EntryFrame>& level) {
 void judgeAll(ThreadFrames& frames) {
   for (auto& level : frames.levels) judgeLevel(level);
   frames.levels.resize(1);
+  frames.pushed.clear();
 }
 
+// Each thread's frames, made at its first counted call and dropped when it
+// ends. Kept in `allThreads` too, where a leak check at exit sees them held.
+thread_local ThreadFrames* tFrames = nullptr;
+std::mutex threadsMutex;
+std::vector<ThreadFrames*> allThreads;
+
 ThreadFrames& threadFrames() {
-  thread_local ThreadFrames* frames = [] {
-    auto* made = new ThreadFrames;
-    std::lock_guard<std::mutex> lock(reportsMutex);
-    allThreads.push_back(made);
-    return made;
-  }();
-  return *frames;
+  if (tFrames == nullptr) {
+    tFrames = new ThreadFrames;
+    std::lock_guard<std::mutex> lock(threadsMutex);
+    allThreads.push_back(tFrames);
+  }
+  return *tFrames;
+}
+
+void dropThreadFrames() {
+  if (tFrames == nullptr) return;
+  // A thread that ends inside a Java call (System.exit detaches the thread
+  // that calls it, from glibc's exit) is still inside its frames.
+  if (tFrames->levels.size() == 1) judgeAll(*tFrames);
+  {
+    std::lock_guard<std::mutex> lock(threadsMutex);
+    allThreads.erase(std::remove(allThreads.begin(), allThreads.end(), tFrames),
+                     allThreads.end());
+  }
+  delete tFrames;
+  tFrames = nullptr;
 }
 
 // --- finding the library frame of a call -----------------------------------------
@@ -299,21 +349,13 @@ _Unwind_Reason_Code walkStep(_Unwind_Context* context, void* argument) {
   return ++walk.frames < kMaxFrames ? _URC_NO_REASON : _URC_END_OF_STACK;
 }
 
-enum class Event { kMade, kDeleted, kPushed, kPopped, kPoppedWithResult };
-
-[[gnu::noinline]] void count(Event event) {
-  if (rangeCount.load(std::memory_order_relaxed) == 0) {
-    refreshRanges();
-    if (rangeCount.load(std::memory_order_relaxed) == 0) return;  // not loaded yet
-  } else {
-    refreshRanges();
-  }
+// The frame of the entry point the calling JNI function runs in, or null:
+// judges the frames this shows to have ended. Inlined into the JNI functions,
+// so that the walk has one frame less to go.
+[[gnu::always_inline]] inline EntryFrame* currentFrame(ThreadFrames& frames) {
   Walk walk;
   _Unwind_Backtrace(walkStep, &walk);
-  if (!walk.inLibrary) return;
-
-  ThreadFrames& frames = threadFrames();
-  std::lock_guard<std::mutex> lock(frames.mutex);
+  if (!walk.inLibrary) return nullptr;
   std::vector<EntryFrame>& level = frames.levels.back();
   // Frames deeper than this call's have returned (stacks grow down), and so
   // has one at the same address that is another function's.
@@ -327,37 +369,82 @@ enum class Event { kMade, kDeleted, kPushed, kPopped, kPoppedWithResult };
     level.emplace_back();
     level.back().stackAddress = walk.stackAddress;
     level.back().function = walk.function;
+    level.back().id = ++frames.lastId;
   }
-  EntryFrame& frame = level.back();
-  switch (event) {
-    case Event::kMade: ++frame.held; break;
-    case Event::kDeleted: --frame.held; break;
-    case Event::kPushed: frame.localFrames.push_back(frame.held); break;
-    case Event::kPopped:
-    case Event::kPoppedWithResult:
-      if (!frame.localFrames.empty()) {
-        frame.held = frame.localFrames.back();
-        frame.localFrames.pop_back();
-      }
-      if (event == Event::kPoppedWithResult) ++frame.held;
-      break;
+  return &level.back();
+}
+
+bool libraryLoaded() { return rangeCount.load(std::memory_order_relaxed) != 0; }
+
+// A JNI function made `reference`.
+[[gnu::always_inline]] inline void noteMade(jobject reference, const char* madeBy) {
+  if (reference == nullptr || !libraryLoaded()) return;
+  ThreadFrames& frames = threadFrames();
+  if (EntryFrame* frame = currentFrame(frames)) {
+    frame->held.push_back({reference, madeBy, frames.pushed.size()});
   }
 }
 
-// A JNI call that can run Java: frames entered inside it end with it.
+// DeleteLocalRef(reference): it is no open frame's any more, whoever deletes
+// it. Needs no walk.
+void noteDeleted(jobject reference) {
+  if (reference == nullptr || tFrames == nullptr) return;
+  for (auto level = tFrames->levels.rbegin(); level != tFrames->levels.rend(); ++level) {
+    for (auto frame = level->rbegin(); frame != level->rend(); ++frame) {
+      for (auto held = frame->held.rbegin(); held != frame->held.rend(); ++held) {
+        if (held->reference == reference) {
+          frame->held.erase(std::next(held).base());
+          return;
+        }
+      }
+    }
+  }
+}
+
+[[gnu::always_inline]] inline void notePushed() {
+  if (!libraryLoaded()) return;
+  ThreadFrames& frames = threadFrames();
+  EntryFrame* frame = currentFrame(frames);
+  frames.pushed.push_back({frame != nullptr ? frame->id : 0, frames.levels.size()});
+}
+
+// PopLocalFrame released every reference made since the matching push, and
+// made `kept` in the frame that pushed it.
+void notePopped(jobject kept) {
+  if (tFrames == nullptr || tFrames->pushed.empty()) {
+    noteMade(kept, "PopLocalFrame");
+    return;
+  }
+  ThreadFrames& frames = *tFrames;
+  const PushedFrame popped = frames.pushed.back();
+  const size_t depth = frames.pushed.size() - 1;
+  frames.pushed.pop_back();
+  for (auto& level : frames.levels) {
+    for (EntryFrame& frame : level) {
+      auto& held = frame.held;
+      held.erase(std::remove_if(held.begin(), held.end(),
+                                [depth](const HeldReference& h) { return h.pushDepth > depth; }),
+                 held.end());
+      if (kept != nullptr && popped.frameId != 0 && frame.id == popped.frameId) {
+        held.push_back({kept, "PopLocalFrame", depth});
+      }
+    }
+  }
+}
+
+// A JNI call that can run Java: frames entered inside it end with it, and so
+// do local frames pushed inside it (the JVM pops a native method's own).
 class JavaCall {
  public:
-  JavaCall() {
-    ThreadFrames& frames = threadFrames();
-    std::lock_guard<std::mutex> lock(frames.mutex);
-    frames.levels.emplace_back();
-  }
+  JavaCall() { threadFrames().levels.emplace_back(); }
   ~JavaCall() {
     ThreadFrames& frames = threadFrames();
-    std::lock_guard<std::mutex> lock(frames.mutex);
     if (frames.levels.size() > 1) {
       judgeLevel(frames.levels.back());
       frames.levels.pop_back();
+      while (!frames.pushed.empty() && frames.pushed.back().level > frames.levels.size()) {
+        frames.pushed.pop_back();
+      }
     }
   }
   JavaCall(const JavaCall&) = delete;
@@ -370,15 +457,15 @@ jniNativeInterface* real = nullptr;  // the table in place before ours
 jniNativeInterface ours;
 
 template <typename T>
-T made(T reference) {
-  if (reference != nullptr) count(Event::kMade);
+[[gnu::always_inline]] inline T made(T reference, const char* madeBy) {
+  noteMade(reference, madeBy);
   return reference;
 }
 
 template <typename T>
-T result(T value) {
+[[gnu::always_inline]] inline T result(T value, const char* madeBy) {
   if constexpr (std::is_same_v<T, jobject>) {
-    return made(value);
+    return made(value, madeBy);
   } else {
     return value;
   }
@@ -396,7 +483,7 @@ T result(T value) {
       JavaCall call;                                                                          \
       value = real->Call##Name##MethodV(env, object, method, args);                          \
     }                                                                                         \
-    return result(value);                                                                     \
+    return result(value, "Call" #Name "MethodV");                                                                     \
   }                                                                                           \
   Type JNICALL Call##Name##MethodA(JNIEnv* env, jobject object, jmethodID method,            \
                                    const jvalue* args) {                                     \
@@ -405,7 +492,7 @@ T result(T value) {
       JavaCall call;                                                                          \
       value = real->Call##Name##MethodA(env, object, method, args);                          \
     }                                                                                         \
-    return result(value);                                                                     \
+    return result(value, "Call" #Name "MethodA");                                                                     \
   }                                                                                           \
   Type JNICALL Call##Name##Method(JNIEnv* env, jobject object, jmethodID method, ...) {      \
     va_list args;                                                                             \
@@ -421,7 +508,7 @@ T result(T value) {
       JavaCall call;                                                                          \
       value = real->CallNonvirtual##Name##MethodV(env, object, type, method, args);          \
     }                                                                                         \
-    return result(value);                                                                     \
+    return result(value, "CallNonvirtual" #Name "MethodV");                                                                     \
   }                                                                                           \
   Type JNICALL CallNonvirtual##Name##MethodA(JNIEnv* env, jobject object, jclass type,       \
                                              jmethodID method, const jvalue* args) {         \
@@ -430,7 +517,7 @@ T result(T value) {
       JavaCall call;                                                                          \
       value = real->CallNonvirtual##Name##MethodA(env, object, type, method, args);          \
     }                                                                                         \
-    return result(value);                                                                     \
+    return result(value, "CallNonvirtual" #Name "MethodA");                                                                     \
   }                                                                                           \
   Type JNICALL CallNonvirtual##Name##Method(JNIEnv* env, jobject object, jclass type,        \
                                             jmethodID method, ...) {                         \
@@ -447,7 +534,7 @@ T result(T value) {
       JavaCall call;                                                                          \
       value = real->CallStatic##Name##MethodV(env, type, method, args);                      \
     }                                                                                         \
-    return result(value);                                                                     \
+    return result(value, "CallStatic" #Name "MethodV");                                                                     \
   }                                                                                           \
   Type JNICALL CallStatic##Name##MethodA(JNIEnv* env, jclass type, jmethodID method,         \
                                          const jvalue* args) {                               \
@@ -456,7 +543,7 @@ T result(T value) {
       JavaCall call;                                                                          \
       value = real->CallStatic##Name##MethodA(env, type, method, args);                      \
     }                                                                                         \
-    return result(value);                                                                     \
+    return result(value, "CallStatic" #Name "MethodA");                                                                     \
   }                                                                                           \
   Type JNICALL CallStatic##Name##Method(JNIEnv* env, jclass type, jmethodID method, ...) {   \
     va_list args;                                                                             \
@@ -522,7 +609,7 @@ jobject JNICALL NewObjectV(JNIEnv* env, jclass type, jmethodID method, va_list a
     JavaCall call;
     value = real->NewObjectV(env, type, method, args);
   }
-  return made(value);
+  return made(value, "NewObjectV");
 }
 jobject JNICALL NewObjectA(JNIEnv* env, jclass type, jmethodID method, const jvalue* args) {
   jobject value;
@@ -530,7 +617,7 @@ jobject JNICALL NewObjectA(JNIEnv* env, jclass type, jmethodID method, const jva
     JavaCall call;
     value = real->NewObjectA(env, type, method, args);
   }
-  return made(value);
+  return made(value, "NewObjectA");
 }
 jobject JNICALL NewObject(JNIEnv* env, jclass type, jmethodID method, ...) {
   va_list args;
@@ -548,7 +635,7 @@ jclass JNICALL DefineClass(JNIEnv* env, const char* name, jobject loader, const 
     JavaCall call;
     value = real->DefineClass(env, name, loader, bytes, size);
   }
-  return made(value);
+  return made(value, "DefineClass");
 }
 jclass JNICALL FindClass(JNIEnv* env, const char* name) {
   jclass value;
@@ -556,7 +643,7 @@ jclass JNICALL FindClass(JNIEnv* env, const char* name) {
     JavaCall call;
     value = real->FindClass(env, name);
   }
-  return made(value);
+  return made(value, "FindClass");
 }
 jmethodID JNICALL GetMethodID(JNIEnv* env, jclass type, const char* name, const char* sig) {
   JavaCall call;
@@ -590,48 +677,48 @@ jobject JNICALL AllocObject(JNIEnv* env, jclass type) {
     JavaCall call;
     value = real->AllocObject(env, type);
   }
-  return made(value);
+  return made(value, "AllocObject");
 }
 
 // Functions that make a local reference and run no Java.
 jobject JNICALL ToReflectedMethod(JNIEnv* env, jclass type, jmethodID method,
                                   jboolean isStatic) {
-  return made(real->ToReflectedMethod(env, type, method, isStatic));
+  return made(real->ToReflectedMethod(env, type, method, isStatic), "ToReflectedMethod");
 }
 jclass JNICALL GetSuperclass(JNIEnv* env, jclass type) {
-  return made(real->GetSuperclass(env, type));
+  return made(real->GetSuperclass(env, type), "GetSuperclass");
 }
 jobject JNICALL ToReflectedField(JNIEnv* env, jclass type, jfieldID field, jboolean isStatic) {
-  return made(real->ToReflectedField(env, type, field, isStatic));
+  return made(real->ToReflectedField(env, type, field, isStatic), "ToReflectedField");
 }
-jthrowable JNICALL ExceptionOccurred(JNIEnv* env) { return made(real->ExceptionOccurred(env)); }
+jthrowable JNICALL ExceptionOccurred(JNIEnv* env) { return made(real->ExceptionOccurred(env), "ExceptionOccurred"); }
 jobject JNICALL NewLocalRef(JNIEnv* env, jobject object) {
-  return made(real->NewLocalRef(env, object));
+  return made(real->NewLocalRef(env, object), "NewLocalRef");
 }
 jclass JNICALL GetObjectClass(JNIEnv* env, jobject object) {
-  return made(real->GetObjectClass(env, object));
+  return made(real->GetObjectClass(env, object), "GetObjectClass");
 }
 jobject JNICALL GetObjectField(JNIEnv* env, jobject object, jfieldID field) {
-  return made(real->GetObjectField(env, object, field));
+  return made(real->GetObjectField(env, object, field), "GetObjectField");
 }
 jobject JNICALL GetStaticObjectField(JNIEnv* env, jclass type, jfieldID field) {
-  return made(real->GetStaticObjectField(env, type, field));
+  return made(real->GetStaticObjectField(env, type, field), "GetStaticObjectField");
 }
 jstring JNICALL NewString(JNIEnv* env, const jchar* chars, jsize length) {
-  return made(real->NewString(env, chars, length));
+  return made(real->NewString(env, chars, length), "NewString");
 }
 jstring JNICALL NewStringUTF(JNIEnv* env, const char* chars) {
-  return made(real->NewStringUTF(env, chars));
+  return made(real->NewStringUTF(env, chars), "NewStringUTF");
 }
 jobjectArray JNICALL NewObjectArray(JNIEnv* env, jsize length, jclass type, jobject initial) {
-  return made(real->NewObjectArray(env, length, type, initial));
+  return made(real->NewObjectArray(env, length, type, initial), "NewObjectArray");
 }
 jobject JNICALL GetObjectArrayElement(JNIEnv* env, jobjectArray array, jsize index) {
-  return made(real->GetObjectArrayElement(env, array, index));
+  return made(real->GetObjectArrayElement(env, array, index), "GetObjectArrayElement");
 }
 #define TI_NEW_ARRAY(Name, Type) \
   Type JNICALL New##Name##Array(JNIEnv* env, jsize length) { \
-    return made(real->New##Name##Array(env, length));        \
+    return made(real->New##Name##Array(env, length), "New" #Name "Array"); \
   }
 TI_NEW_ARRAY(Boolean, jbooleanArray)
 TI_NEW_ARRAY(Byte, jbyteArray)
@@ -643,24 +730,24 @@ TI_NEW_ARRAY(Float, jfloatArray)
 TI_NEW_ARRAY(Double, jdoubleArray)
 #undef TI_NEW_ARRAY
 jobject JNICALL NewDirectByteBuffer(JNIEnv* env, void* address, jlong capacity) {
-  return made(real->NewDirectByteBuffer(env, address, capacity));
+  return made(real->NewDirectByteBuffer(env, address, capacity), "NewDirectByteBuffer");
 }
 jobject JNICALL GetModule(JNIEnv* env, jclass type) {
-  return made(real->GetModule(env, type));
+  return made(real->GetModule(env, type), "GetModule");
 }
 
 void JNICALL DeleteLocalRef(JNIEnv* env, jobject object) {
   real->DeleteLocalRef(env, object);
-  if (object != nullptr) count(Event::kDeleted);
+  noteDeleted(object);
 }
 jint JNICALL PushLocalFrame(JNIEnv* env, jint capacity) {
   const jint status = real->PushLocalFrame(env, capacity);
-  if (status == JNI_OK) count(Event::kPushed);
+  if (status == JNI_OK) notePushed();
   return status;
 }
 jobject JNICALL PopLocalFrame(JNIEnv* env, jobject kept) {
   jobject value = real->PopLocalFrame(env, kept);
-  count(value != nullptr ? Event::kPoppedWithResult : Event::kPopped);
+  notePopped(value);
   return value;
 }
 
@@ -733,25 +820,14 @@ void JNICALL onVmInit(jvmtiEnv* jvmti, JNIEnv*, jthread) {
   installTable();
   error = jvmti->SetJNIFunctionTable(&ours);
   if (error != JVMTI_ERROR_NONE) fail("SetJNIFunctionTable", error);
+  refreshRanges();
 }
 
-void JNICALL onThreadEnd(jvmtiEnv*, JNIEnv*, jthread) {
-  ThreadFrames& frames = threadFrames();
-  std::lock_guard<std::mutex> lock(frames.mutex);
-  judgeAll(frames);
+void JNICALL onNativeMethodBind(jvmtiEnv*, JNIEnv*, jthread, jmethodID, void*, void**) {
+  refreshRanges();
 }
 
-void JNICALL onVmDeath(jvmtiEnv*, JNIEnv*) {
-  std::vector<ThreadFrames*> threads;
-  {
-    std::lock_guard<std::mutex> lock(reportsMutex);
-    threads = allThreads;
-  }
-  for (ThreadFrames* frames : threads) {
-    std::lock_guard<std::mutex> lock(frames->mutex);
-    judgeAll(*frames);
-  }
-}
+void JNICALL onThreadEnd(jvmtiEnv*, JNIEnv*, jthread) { dropThreadFrames(); }
 
 }  // namespace
 
@@ -760,11 +836,7 @@ void JNICALL onVmDeath(jvmtiEnv*, JNIEnv*) {
 // `each`. Yields their number.
 extern "C" [[gnu::visibility("default")]] int TiJniCheck_checkpoint(
     void (*each)(const char* report, void* context), void* context) {
-  {
-    ThreadFrames& frames = threadFrames();
-    std::lock_guard<std::mutex> lock(frames.mutex);
-    judgeAll(frames);
-  }
+  judgeAll(threadFrames());
   std::vector<std::string> taken;
   {
     std::lock_guard<std::mutex> lock(reportsMutex);
@@ -780,13 +852,18 @@ extern "C" JNIEXPORT jint JNICALL Agent_OnLoad(JavaVM* vm, char* /*options*/, vo
     std::fprintf(stderr, "ti-jnicheck: no JVMTI environment\n");
     return JNI_ERR;
   }
+  jvmtiCapabilities capabilities{};
+  capabilities.can_generate_native_method_bind_events = 1;
+  jvmtiError error = jvmti->AddCapabilities(&capabilities);
+  if (error != JVMTI_ERROR_NONE) fail("AddCapabilities", error);
   jvmtiEventCallbacks callbacks{};
   callbacks.VMInit = onVmInit;
   callbacks.ThreadEnd = onThreadEnd;
-  callbacks.VMDeath = onVmDeath;
-  jvmtiError error = jvmti->SetEventCallbacks(&callbacks, sizeof callbacks);
+  callbacks.NativeMethodBind = onNativeMethodBind;
+  error = jvmti->SetEventCallbacks(&callbacks, sizeof callbacks);
   if (error != JVMTI_ERROR_NONE) fail("SetEventCallbacks", error);
-  for (jvmtiEvent event : {JVMTI_EVENT_VM_INIT, JVMTI_EVENT_THREAD_END, JVMTI_EVENT_VM_DEATH}) {
+  for (jvmtiEvent event :
+       {JVMTI_EVENT_VM_INIT, JVMTI_EVENT_THREAD_END, JVMTI_EVENT_NATIVE_METHOD_BIND}) {
     error = jvmti->SetEventNotificationMode(JVMTI_ENABLE, event, nullptr);
     if (error != JVMTI_ERROR_NONE) fail("SetEventNotificationMode", error);
   }
