@@ -70,6 +70,7 @@
 #include <mutex>
 #include <string>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -451,6 +452,25 @@ class JavaCall {
   JavaCall& operator=(const JavaCall&) = delete;
 };
 
+// Global and weak global references made in a library frame (directly or
+// by the runtime for it) and not deleted yet, wherever they are deleted:
+// what TiJniCheck_libraryGlobalReferences counts.
+std::mutex globalsMutex;
+std::unordered_set<jobject> libraryGlobals;
+
+void noteGlobalMade(jobject reference) {
+  if (reference == nullptr || !libraryLoaded()) return;
+  if (currentFrame(threadFrames()) == nullptr) return;
+  std::lock_guard<std::mutex> lock(globalsMutex);
+  libraryGlobals.insert(reference);
+}
+
+void noteGlobalDeleted(jobject reference) {
+  if (reference == nullptr) return;
+  std::lock_guard<std::mutex> lock(globalsMutex);
+  libraryGlobals.erase(reference);
+}
+
 // --- the function table ----------------------------------------------------------
 
 jniNativeInterface* real = nullptr;  // the table in place before ours
@@ -736,6 +756,25 @@ jobject JNICALL GetModule(JNIEnv* env, jclass type) {
   return made(real->GetModule(env, type), "GetModule");
 }
 
+jobject JNICALL NewGlobalRef(JNIEnv* env, jobject object) {
+  jobject global = real->NewGlobalRef(env, object);
+  noteGlobalMade(global);
+  return global;
+}
+void JNICALL DeleteGlobalRef(JNIEnv* env, jobject global) {
+  real->DeleteGlobalRef(env, global);
+  noteGlobalDeleted(global);
+}
+jweak JNICALL NewWeakGlobalRef(JNIEnv* env, jobject object) {
+  jweak weak = real->NewWeakGlobalRef(env, object);
+  noteGlobalMade(weak);
+  return weak;
+}
+void JNICALL DeleteWeakGlobalRef(JNIEnv* env, jweak weak) {
+  real->DeleteWeakGlobalRef(env, weak);
+  noteGlobalDeleted(weak);
+}
+
 void JNICALL DeleteLocalRef(JNIEnv* env, jobject object) {
   real->DeleteLocalRef(env, object);
   noteDeleted(object);
@@ -801,6 +840,10 @@ void installTable() {
   TI_INSTALL(NewDoubleArray)
   TI_INSTALL(NewDirectByteBuffer)
   TI_INSTALL(GetModule)
+  TI_INSTALL(NewGlobalRef)
+  TI_INSTALL(DeleteGlobalRef)
+  TI_INSTALL(NewWeakGlobalRef)
+  TI_INSTALL(DeleteWeakGlobalRef)
   TI_INSTALL(DeleteLocalRef)
   TI_INSTALL(PushLocalFrame)
   TI_INSTALL(PopLocalFrame)
@@ -844,6 +887,13 @@ extern "C" [[gnu::visibility("default")]] int TiJniCheck_checkpoint(
   }
   for (const std::string& report : taken) each(report.c_str(), context);
   return static_cast<int>(taken.size());
+}
+
+// How many global and weak global references made in library frames are not
+// deleted yet.
+extern "C" [[gnu::visibility("default")]] long TiJniCheck_libraryGlobalReferences() {
+  std::lock_guard<std::mutex> lock(globalsMutex);
+  return static_cast<long>(libraryGlobals.size());
 }
 
 extern "C" JNIEXPORT jint JNICALL Agent_OnLoad(JavaVM* vm, char* /*options*/, void*) {

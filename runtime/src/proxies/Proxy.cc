@@ -45,11 +45,19 @@ JavaObject::~JavaObject() {
   --internal::liveProxies;
 }
 
-jobject JavaObject::getJavaObject() { return javaObject_; }
-
 // The Java object is held by a global reference for the proxy's whole life,
-// so there is nothing to hand back.
-void JavaObject::unreferenceJavaObject(jobject) {}
+// so the reference handed out is that one. A device's runtime hands out a
+// new local reference and deletes it in unreferenceJavaObject, so the two
+// must pair there: they are counted here (Stats), so that a caller that does
+// not hand the object back is seen.
+jobject JavaObject::getJavaObject() {
+  if (javaObject_ != nullptr) ++internal::javaObjectsHandedOut;
+  return javaObject_;
+}
+
+void JavaObject::unreferenceJavaObject(jobject object) {
+  if (object != nullptr) --internal::javaObjectsHandedOut;
+}
 
 void JavaObject::attach(v8::Isolate* isolate, v8::Local<v8::Object> handle,
                         JNIEnv* env, jobject object) {
