@@ -1,51 +1,63 @@
 // ti-jnicheck: a JVMTI agent that fails a test when one of the module
 // library's entry points returns holding JNI local references it made and did
 // not delete. Every test's JVM loads it next to -Xcheck:jni
-// (-agentpath:libti-jnicheck.so); it does not depend on what the JDK's own
-// checks print, which differs from one JDK update to the next.
+// (-agentpath:libti-jnicheck.so): the test executables, the ti-host cases and
+// the fuzzer. It does not depend on what the JDK's own checks print, which
+// differs from one JDK 17 update to the next.
 //
-// What it counts. At VM init the agent puts its own JNI function table in
-// front of the JVM's (SetJNIFunctionTable, in front of -Xcheck:jni's). Every
-// function that makes a local reference (FindClass, NewStringUTF,
-// CallObjectMethodA, NewLocalRef, ExceptionOccurred, ...), DeleteLocalRef and
-// PushLocalFrame/PopLocalFrame are counted; the others pass straight through.
+// What it sees. At VM init the agent puts its own JNI function table in front
+// of the JVM's (SetJNIFunctionTable, in front of -Xcheck:jni's). The functions
+// that make a local reference (FindClass, NewStringUTF, CallObjectMethodA,
+// NewObject, NewLocalRef, ExceptionOccurred, GetObjectArrayElement, ...),
+// DeleteLocalRef, PushLocalFrame/PopLocalFrame and the global reference
+// functions are followed; the others pass straight through.
 //
-// Whose frame a reference belongs to. A library entry point is entered by
-// code the agent never sees (V8 calls the callbacks, the host runtime the
-// bind and dispose functions, the JVM nativeBootstrap), so the frame is found
-// from the stack at each counted call: the agent unwinds from the JNI call
-// upward (_Unwind_Backtrace) and takes the innermost run of frames whose code
-// lies in libcom.velmora.ti.datacapture.core.so (matched by file name, so the
-// fuzzer's instrumented copy counts too). The outermost frame of that run is
-// the entry point, and its stack address identifies the frame. So a
-// reference that the host runtime makes for the library (getJavaObject's
-// NewLocalRef, a string conversion) is the library's, as it is on a device;
+// Whose frame a reference is. A library entry point is entered by code the
+// agent never sees (V8 calls the callbacks, the host runtime the bind and
+// dispose functions, the JVM nativeBootstrap), so the frame is found from the
+// stack when a reference is made: the agent unwinds from the JNI call upward
+// (_Unwind_Backtrace) and takes the innermost run of frames whose code lies
+// in libcom.velmora.ti.datacapture.core.so (matched by file name, so that the
+// fuzzer's instrumented copy and the leak probe count too). The outermost
+// frame of that run is the entry point; its stack address and its function
+// identify the frame. So a reference the host runtime makes for the library
+// (a string conversion, the KrollFunction made for a callback) is the
+// library's, as on a device, where it fills the same local reference table;
 // one made by Java's natives, by the runtime's own callbacks or by the test
-// has no library frame above it and is nobody's here.
+// has no library frame above it and is nobody's. Each reference is then
+// followed by its value: DeleteLocalRef takes it off the frame that made it,
+// whoever deletes it and without a walk, and PopLocalFrame releases every
+// reference made since the matching push (and gives the kept one to the
+// frame that pushed).
 //
-// When a frame ends. A frame at stack address A has returned when a counted
-// call arrives whose library frame is shallower than A; when the Java call
-// it was made inside returns (the agent brackets every JNI function that can
-// run Java: Call*Method*, NewObject*, FindClass, the id lookups that
-// initialise classes, ThrowNew, ExceptionDescribe, so that frames entered from
-// Java, through the runtime and V8, nest inside the call and end with it, and
-// the library frame that made the call stays open across it); at a
-// checkpoint, when the test says that no library frame is running
-// (TiJniCheck_checkpoint, after every test); when the thread ends; at VM
-// death. A call with no library frame above it ends nothing: the unwinder
-// stops at code without unwind tables (V8's builtins, the JVM's stubs), so
-// such a call can lie inside a library frame that called into V8. Two calls
-// of entry points back to back from the same stack address, with no counted
-// call outside the library between them, cannot be told apart from one
-// frame: they are judged together, and the count is theirs together.
+// When a frame ends. A frame has returned when a reference is made in a
+// library frame shallower than it, or in another function's frame at its
+// stack address; when the Java call that it was entered inside returns (the
+// agent brackets every JNI function that can run Java: Call*Method*,
+// NewObject*, FindClass, the id lookups that initialise classes, ThrowNew,
+// ExceptionDescribe; frames entered from Java, through the runtime and V8,
+// nest inside such a call and end with it, and the frame that made the call
+// stays open across it); at a checkpoint, where the test says that no library
+// frame runs on its thread (TiJniCheck_checkpoint, after every test and every
+// fuzz program); when the thread ends, unless it ends inside a Java call
+// (System.exit). A reference made with no library frame above it ends
+// nothing: the unwinder stops at code without unwind tables (V8's builtins,
+// the JVM's stubs), so such a call can lie inside a library frame that
+// called into V8. Calls of one entry point back to back from one stack
+// address, with nothing made in between outside the library, are one frame
+// to the agent: the count it gives is theirs together (a test calling a
+// leaking member 300 times in a loop is told of 300 references).
 //
-// The judgement. A frame fails when it made more local references than it
-// deleted (a frame may delete references it was given); references made
-// inside a local frame it pushed are released with the frame's pop. The
-// failure is printed on stderr as one line
-//   ti-jnicheck: local reference leak: <entry point> returned holding <N> local reference(s) more than it was given
-// (the tests' output patterns fail on "local reference leak") and handed to
-// the next checkpoint, which the test support turns into a test failure.
+// The judgement. A frame that ends holding references it made fails:
+//   ti-jnicheck: local reference leak: <entry point> returned holding <N>
+//   local reference(s) more than it was given (made by <JNI functions>)
+// on stderr, in one line (the tests' output patterns fail on "local reference
+// leak"), and the sentence goes to the next checkpoint, which the test
+// support turns into a test failure. TiJniCheck_libraryGlobalReferences
+// counts the global references made in library frames and not deleted yet.
+//
+// What it costs: a stack walk of a few frames for each reference made,
+// nothing for a delete.
 
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -193,7 +205,8 @@ std::string functionName(uintptr_t address) {
       for (int s = 0; s < header->e_shnum && found.empty(); ++s) {
         if (sections[s].sh_type != type) continue;
         const auto* symbols = reinterpret_cast<const ElfW(Sym)*>(bytes + sections[s].sh_offset);
-        const char* names = reinterpret_cast<const char*>(bytes + sections[sections[s].sh_link].sh_offset);
+        const char* names =
+            reinterpret_cast<const char*>(bytes + sections[sections[s].sh_link].sh_offset);
         const size_t n = sections[s].sh_size / sizeof(ElfW(Sym));
         for (size_t i = 0; i < n; ++i) {
           if (ELF32_ST_TYPE(symbols[i].st_info) != STT_FUNC) continue;
@@ -265,8 +278,7 @@ void judge(const EntryFrame& frame) {
     if (!madeBy.empty()) madeBy += ", ";
     madeBy += frame.held[i].madeBy;
   }
-  std::string report = functionName(frame.function) + " returned holding " +
-                       std::to_string(count) +
+  std::string report = functionName(frame.function) + " returned holding " + std::to_string(count) +
                        (count == 1 ? " local reference" : " local references") +
                        " more than it was given (made by " + madeBy + ")";
   std::fprintf(stderr, "ti-jnicheck: local reference leak: %s\n", report.c_str());
@@ -309,8 +321,7 @@ void dropThreadFrames() {
   if (tFrames->levels.size() == 1) judgeAll(*tFrames);
   {
     std::lock_guard<std::mutex> lock(threadsMutex);
-    allThreads.erase(std::remove(allThreads.begin(), allThreads.end(), tFrames),
-                     allThreads.end());
+    allThreads.erase(std::remove(allThreads.begin(), allThreads.end(), tFrames), allThreads.end());
   }
   delete tFrames;
   tFrames = nullptr;
@@ -491,86 +502,86 @@ template <typename T>
   }
 }
 
-#define TI_RESULT_TYPES(X)                                                                 \
-  X(Object, jobject) X(Boolean, jboolean) X(Byte, jbyte) X(Char, jchar) X(Short, jshort) \
-  X(Int, jint) X(Long, jlong) X(Float, jfloat) X(Double, jdouble)
+#define TI_RESULT_TYPES(X)                                                                        \
+  X(Object, jobject)                                                                              \
+  X(Boolean, jboolean) X(Byte, jbyte) X(Char, jchar) X(Short, jshort) X(Int, jint) X(Long, jlong) \
+      X(Float, jfloat) X(Double, jdouble)
 
-#define TI_CALLS(Name, Type)                                                                  \
-  Type JNICALL Call##Name##MethodV(JNIEnv* env, jobject object, jmethodID method,            \
-                                   va_list args) {                                           \
-    Type value;                                                                               \
-    {                                                                                         \
-      JavaCall call;                                                                          \
-      value = real->Call##Name##MethodV(env, object, method, args);                          \
-    }                                                                                         \
-    return result(value, "Call" #Name "MethodV");                                                                     \
-  }                                                                                           \
-  Type JNICALL Call##Name##MethodA(JNIEnv* env, jobject object, jmethodID method,            \
-                                   const jvalue* args) {                                     \
-    Type value;                                                                               \
-    {                                                                                         \
-      JavaCall call;                                                                          \
-      value = real->Call##Name##MethodA(env, object, method, args);                          \
-    }                                                                                         \
-    return result(value, "Call" #Name "MethodA");                                                                     \
-  }                                                                                           \
-  Type JNICALL Call##Name##Method(JNIEnv* env, jobject object, jmethodID method, ...) {      \
-    va_list args;                                                                             \
-    va_start(args, method);                                                                   \
-    Type value = Call##Name##MethodV(env, object, method, args);                             \
-    va_end(args);                                                                             \
-    return value;                                                                             \
-  }                                                                                           \
-  Type JNICALL CallNonvirtual##Name##MethodV(JNIEnv* env, jobject object, jclass type,       \
-                                             jmethodID method, va_list args) {               \
-    Type value;                                                                               \
-    {                                                                                         \
-      JavaCall call;                                                                          \
-      value = real->CallNonvirtual##Name##MethodV(env, object, type, method, args);          \
-    }                                                                                         \
-    return result(value, "CallNonvirtual" #Name "MethodV");                                                                     \
-  }                                                                                           \
-  Type JNICALL CallNonvirtual##Name##MethodA(JNIEnv* env, jobject object, jclass type,       \
-                                             jmethodID method, const jvalue* args) {         \
-    Type value;                                                                               \
-    {                                                                                         \
-      JavaCall call;                                                                          \
-      value = real->CallNonvirtual##Name##MethodA(env, object, type, method, args);          \
-    }                                                                                         \
-    return result(value, "CallNonvirtual" #Name "MethodA");                                                                     \
-  }                                                                                           \
-  Type JNICALL CallNonvirtual##Name##Method(JNIEnv* env, jobject object, jclass type,        \
-                                            jmethodID method, ...) {                         \
-    va_list args;                                                                             \
-    va_start(args, method);                                                                   \
-    Type value = CallNonvirtual##Name##MethodV(env, object, type, method, args);             \
-    va_end(args);                                                                             \
-    return value;                                                                             \
-  }                                                                                           \
-  Type JNICALL CallStatic##Name##MethodV(JNIEnv* env, jclass type, jmethodID method,         \
-                                         va_list args) {                                     \
-    Type value;                                                                               \
-    {                                                                                         \
-      JavaCall call;                                                                          \
-      value = real->CallStatic##Name##MethodV(env, type, method, args);                      \
-    }                                                                                         \
-    return result(value, "CallStatic" #Name "MethodV");                                                                     \
-  }                                                                                           \
-  Type JNICALL CallStatic##Name##MethodA(JNIEnv* env, jclass type, jmethodID method,         \
-                                         const jvalue* args) {                               \
-    Type value;                                                                               \
-    {                                                                                         \
-      JavaCall call;                                                                          \
-      value = real->CallStatic##Name##MethodA(env, type, method, args);                      \
-    }                                                                                         \
-    return result(value, "CallStatic" #Name "MethodA");                                                                     \
-  }                                                                                           \
-  Type JNICALL CallStatic##Name##Method(JNIEnv* env, jclass type, jmethodID method, ...) {   \
-    va_list args;                                                                             \
-    va_start(args, method);                                                                   \
-    Type value = CallStatic##Name##MethodV(env, type, method, args);                         \
-    va_end(args);                                                                             \
-    return value;                                                                             \
+#define TI_CALLS(Name, Type)                                                                      \
+  Type JNICALL Call##Name##MethodV(JNIEnv* env, jobject object, jmethodID method, va_list args) { \
+    Type value;                                                                                   \
+    {                                                                                             \
+      JavaCall call;                                                                              \
+      value = real->Call##Name##MethodV(env, object, method, args);                               \
+    }                                                                                             \
+    return result(value, "Call" #Name "MethodV");                                                 \
+  }                                                                                               \
+  Type JNICALL Call##Name##MethodA(JNIEnv* env, jobject object, jmethodID method,                 \
+                                   const jvalue* args) {                                          \
+    Type value;                                                                                   \
+    {                                                                                             \
+      JavaCall call;                                                                              \
+      value = real->Call##Name##MethodA(env, object, method, args);                               \
+    }                                                                                             \
+    return result(value, "Call" #Name "MethodA");                                                 \
+  }                                                                                               \
+  Type JNICALL Call##Name##Method(JNIEnv* env, jobject object, jmethodID method, ...) {           \
+    va_list args;                                                                                 \
+    va_start(args, method);                                                                       \
+    Type value = Call##Name##MethodV(env, object, method, args);                                  \
+    va_end(args);                                                                                 \
+    return value;                                                                                 \
+  }                                                                                               \
+  Type JNICALL CallNonvirtual##Name##MethodV(JNIEnv* env, jobject object, jclass type,            \
+                                             jmethodID method, va_list args) {                    \
+    Type value;                                                                                   \
+    {                                                                                             \
+      JavaCall call;                                                                              \
+      value = real->CallNonvirtual##Name##MethodV(env, object, type, method, args);               \
+    }                                                                                             \
+    return result(value, "CallNonvirtual" #Name "MethodV");                                       \
+  }                                                                                               \
+  Type JNICALL CallNonvirtual##Name##MethodA(JNIEnv* env, jobject object, jclass type,            \
+                                             jmethodID method, const jvalue* args) {              \
+    Type value;                                                                                   \
+    {                                                                                             \
+      JavaCall call;                                                                              \
+      value = real->CallNonvirtual##Name##MethodA(env, object, type, method, args);               \
+    }                                                                                             \
+    return result(value, "CallNonvirtual" #Name "MethodA");                                       \
+  }                                                                                               \
+  Type JNICALL CallNonvirtual##Name##Method(JNIEnv* env, jobject object, jclass type,             \
+                                            jmethodID method, ...) {                              \
+    va_list args;                                                                                 \
+    va_start(args, method);                                                                       \
+    Type value = CallNonvirtual##Name##MethodV(env, object, type, method, args);                  \
+    va_end(args);                                                                                 \
+    return value;                                                                                 \
+  }                                                                                               \
+  Type JNICALL CallStatic##Name##MethodV(JNIEnv* env, jclass type, jmethodID method,              \
+                                         va_list args) {                                          \
+    Type value;                                                                                   \
+    {                                                                                             \
+      JavaCall call;                                                                              \
+      value = real->CallStatic##Name##MethodV(env, type, method, args);                           \
+    }                                                                                             \
+    return result(value, "CallStatic" #Name "MethodV");                                           \
+  }                                                                                               \
+  Type JNICALL CallStatic##Name##MethodA(JNIEnv* env, jclass type, jmethodID method,              \
+                                         const jvalue* args) {                                    \
+    Type value;                                                                                   \
+    {                                                                                             \
+      JavaCall call;                                                                              \
+      value = real->CallStatic##Name##MethodA(env, type, method, args);                           \
+    }                                                                                             \
+    return result(value, "CallStatic" #Name "MethodA");                                           \
+  }                                                                                               \
+  Type JNICALL CallStatic##Name##Method(JNIEnv* env, jclass type, jmethodID method, ...) {        \
+    va_list args;                                                                                 \
+    va_start(args, method);                                                                       \
+    Type value = CallStatic##Name##MethodV(env, type, method, args);                              \
+    va_end(args);                                                                                 \
+    return value;                                                                                 \
   }
 TI_RESULT_TYPES(TI_CALLS)
 #undef TI_CALLS
@@ -579,8 +590,7 @@ void JNICALL CallVoidMethodV(JNIEnv* env, jobject object, jmethodID method, va_l
   JavaCall call;
   real->CallVoidMethodV(env, object, method, args);
 }
-void JNICALL CallVoidMethodA(JNIEnv* env, jobject object, jmethodID method,
-                             const jvalue* args) {
+void JNICALL CallVoidMethodA(JNIEnv* env, jobject object, jmethodID method, const jvalue* args) {
   JavaCall call;
   real->CallVoidMethodA(env, object, method, args);
 }
@@ -590,18 +600,18 @@ void JNICALL CallVoidMethod(JNIEnv* env, jobject object, jmethodID method, ...) 
   CallVoidMethodV(env, object, method, args);
   va_end(args);
 }
-void JNICALL CallNonvirtualVoidMethodV(JNIEnv* env, jobject object, jclass type,
-                                       jmethodID method, va_list args) {
+void JNICALL CallNonvirtualVoidMethodV(JNIEnv* env, jobject object, jclass type, jmethodID method,
+                                       va_list args) {
   JavaCall call;
   real->CallNonvirtualVoidMethodV(env, object, type, method, args);
 }
-void JNICALL CallNonvirtualVoidMethodA(JNIEnv* env, jobject object, jclass type,
-                                       jmethodID method, const jvalue* args) {
+void JNICALL CallNonvirtualVoidMethodA(JNIEnv* env, jobject object, jclass type, jmethodID method,
+                                       const jvalue* args) {
   JavaCall call;
   real->CallNonvirtualVoidMethodA(env, object, type, method, args);
 }
-void JNICALL CallNonvirtualVoidMethod(JNIEnv* env, jobject object, jclass type,
-                                      jmethodID method, ...) {
+void JNICALL CallNonvirtualVoidMethod(JNIEnv* env, jobject object, jclass type, jmethodID method,
+                                      ...) {
   va_list args;
   va_start(args, method);
   CallNonvirtualVoidMethodV(env, object, type, method, args);
@@ -611,8 +621,7 @@ void JNICALL CallStaticVoidMethodV(JNIEnv* env, jclass type, jmethodID method, v
   JavaCall call;
   real->CallStaticVoidMethodV(env, type, method, args);
 }
-void JNICALL CallStaticVoidMethodA(JNIEnv* env, jclass type, jmethodID method,
-                                   const jvalue* args) {
+void JNICALL CallStaticVoidMethodA(JNIEnv* env, jclass type, jmethodID method, const jvalue* args) {
   JavaCall call;
   real->CallStaticVoidMethodA(env, type, method, args);
 }
@@ -669,8 +678,7 @@ jmethodID JNICALL GetMethodID(JNIEnv* env, jclass type, const char* name, const 
   JavaCall call;
   return real->GetMethodID(env, type, name, sig);
 }
-jmethodID JNICALL GetStaticMethodID(JNIEnv* env, jclass type, const char* name,
-                                    const char* sig) {
+jmethodID JNICALL GetStaticMethodID(JNIEnv* env, jclass type, const char* name, const char* sig) {
   JavaCall call;
   return real->GetStaticMethodID(env, type, name, sig);
 }
@@ -678,8 +686,7 @@ jfieldID JNICALL GetFieldID(JNIEnv* env, jclass type, const char* name, const ch
   JavaCall call;
   return real->GetFieldID(env, type, name, sig);
 }
-jfieldID JNICALL GetStaticFieldID(JNIEnv* env, jclass type, const char* name,
-                                  const char* sig) {
+jfieldID JNICALL GetStaticFieldID(JNIEnv* env, jclass type, const char* name, const char* sig) {
   JavaCall call;
   return real->GetStaticFieldID(env, type, name, sig);
 }
@@ -701,8 +708,7 @@ jobject JNICALL AllocObject(JNIEnv* env, jclass type) {
 }
 
 // Functions that make a local reference and run no Java.
-jobject JNICALL ToReflectedMethod(JNIEnv* env, jclass type, jmethodID method,
-                                  jboolean isStatic) {
+jobject JNICALL ToReflectedMethod(JNIEnv* env, jclass type, jmethodID method, jboolean isStatic) {
   return made(real->ToReflectedMethod(env, type, method, isStatic), "ToReflectedMethod");
 }
 jclass JNICALL GetSuperclass(JNIEnv* env, jclass type) {
@@ -711,7 +717,9 @@ jclass JNICALL GetSuperclass(JNIEnv* env, jclass type) {
 jobject JNICALL ToReflectedField(JNIEnv* env, jclass type, jfieldID field, jboolean isStatic) {
   return made(real->ToReflectedField(env, type, field, isStatic), "ToReflectedField");
 }
-jthrowable JNICALL ExceptionOccurred(JNIEnv* env) { return made(real->ExceptionOccurred(env), "ExceptionOccurred"); }
+jthrowable JNICALL ExceptionOccurred(JNIEnv* env) {
+  return made(real->ExceptionOccurred(env), "ExceptionOccurred");
+}
 jobject JNICALL NewLocalRef(JNIEnv* env, jobject object) {
   return made(real->NewLocalRef(env, object), "NewLocalRef");
 }
@@ -736,8 +744,8 @@ jobjectArray JNICALL NewObjectArray(JNIEnv* env, jsize length, jclass type, jobj
 jobject JNICALL GetObjectArrayElement(JNIEnv* env, jobjectArray array, jsize index) {
   return made(real->GetObjectArrayElement(env, array, index), "GetObjectArrayElement");
 }
-#define TI_NEW_ARRAY(Name, Type) \
-  Type JNICALL New##Name##Array(JNIEnv* env, jsize length) { \
+#define TI_NEW_ARRAY(Name, Type)                                           \
+  Type JNICALL New##Name##Array(JNIEnv* env, jsize length) {               \
     return made(real->New##Name##Array(env, length), "New" #Name "Array"); \
   }
 TI_NEW_ARRAY(Boolean, jbooleanArray)
@@ -792,15 +800,15 @@ jobject JNICALL PopLocalFrame(JNIEnv* env, jobject kept) {
 
 void installTable() {
   ours = *real;
-#define TI_INSTALL_CALLS(Name, Type)                                   \
-  ours.Call##Name##Method = Call##Name##Method;                        \
-  ours.Call##Name##MethodV = Call##Name##MethodV;                      \
-  ours.Call##Name##MethodA = Call##Name##MethodA;                      \
-  ours.CallNonvirtual##Name##Method = CallNonvirtual##Name##Method;    \
-  ours.CallNonvirtual##Name##MethodV = CallNonvirtual##Name##MethodV;  \
-  ours.CallNonvirtual##Name##MethodA = CallNonvirtual##Name##MethodA;  \
-  ours.CallStatic##Name##Method = CallStatic##Name##Method;            \
-  ours.CallStatic##Name##MethodV = CallStatic##Name##MethodV;          \
+#define TI_INSTALL_CALLS(Name, Type)                                  \
+  ours.Call##Name##Method = Call##Name##Method;                       \
+  ours.Call##Name##MethodV = Call##Name##MethodV;                     \
+  ours.Call##Name##MethodA = Call##Name##MethodA;                     \
+  ours.CallNonvirtual##Name##Method = CallNonvirtual##Name##Method;   \
+  ours.CallNonvirtual##Name##MethodV = CallNonvirtual##Name##MethodV; \
+  ours.CallNonvirtual##Name##MethodA = CallNonvirtual##Name##MethodA; \
+  ours.CallStatic##Name##Method = CallStatic##Name##Method;           \
+  ours.CallStatic##Name##MethodV = CallStatic##Name##MethodV;         \
   ours.CallStatic##Name##MethodA = CallStatic##Name##MethodA;
   TI_RESULT_TYPES(TI_INSTALL_CALLS)
   TI_INSTALL_CALLS(Void, void)
@@ -877,8 +885,9 @@ void JNICALL onThreadEnd(jvmtiEnv*, JNIEnv*, jthread) { dropThreadFrames(); }
 // No library frame runs on the calling thread now: judges its open frames,
 // then hands every failure found since the last checkpoint (on any thread) to
 // `each`. Yields their number.
-extern "C" [[gnu::visibility("default")]] int TiJniCheck_checkpoint(
-    void (*each)(const char* report, void* context), void* context) {
+extern "C" [[gnu::visibility("default")]] int TiJniCheck_checkpoint(void (*each)(const char* report,
+                                                                                 void* context),
+                                                                    void* context) {
   judgeAll(threadFrames());
   std::vector<std::string> taken;
   {

@@ -32,11 +32,10 @@ bool calledFromTheLibrary(const void* returnAddress) {
 
 namespace titanium {
 
-v8::Local<v8::Value> JSException::fromJavaException(v8::Isolate* isolate,
-                                                    jthrowable throwable) {
+v8::Local<v8::Value> JSException::fromJavaException(v8::Isolate* isolate, jthrowable throwable) {
   using Translate = v8::Local<v8::Value> (*)(v8::Isolate*, jthrowable);
-  static const auto runtimes = reinterpret_cast<Translate>(
-      dlsym(RTLD_NEXT, "_ZN8titanium11JSException17fromJavaExceptionEPN2v87IsolateEP11_jthrowable"));
+  static const auto runtimes = reinterpret_cast<Translate>(dlsym(
+      RTLD_NEXT, "_ZN8titanium11JSException17fromJavaExceptionEPN2v87IsolateEP11_jthrowable"));
   if (runtimes == nullptr) std::abort();
   if (throwable != nullptr || !calledFromTheLibrary(__builtin_return_address(0))) {
     return runtimes(isolate, throwable);

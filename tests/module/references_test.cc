@@ -41,8 +41,8 @@ std::vector<Path> pathsOf(const Member& member) {
         paths.push_back({mode, member.use("'{\"x\":1}', cb", "m")});
       }
       paths.push_back({"answer", member.use("null, null", "m")});
-      paths.push_back({"answer", member.use("'{}'", "m")});  // too few arguments
-      paths.push_back({"answer", member.use("'{}', 5", "m")});  // no function
+      paths.push_back({"answer", member.use("'{}'", "m")});             // too few arguments
+      paths.push_back({"answer", member.use("'{}', 5", "m")});          // no function
       paths.push_back({"answer", member.use("Symbol('s'), cb", "m")});  // no string
       break;
     case Takes::kNumber:
@@ -62,8 +62,8 @@ std::vector<Path> pathsOf(const Member& member) {
   // prototype chain, one without a native proxy.
   paths.push_back({"answer", member.use(member.arity() == 2 ? "'{}', cb" : "1", "child")});
   if (!member.isAccessor) {
-    paths.push_back({"answer", "m." + name + ".call(plain" +
-                                   (member.arity() == 2 ? ", '{}', cb)" : ", 1)")});
+    paths.push_back(
+        {"answer", "m." + name + ".call(plain" + (member.arity() == 2 ? ", '{}', cb)" : ", 1)")});
   }
   return paths;
 }
@@ -101,11 +101,9 @@ TEST_F(ReferencesTest, EveryMemberAndPathLeavesNothingHeld) {
     EXPECT_EQ(after.runtimeGlobals, before.runtimeGlobals)
         << what << ": global references of the runtime after " << kCalls << " calls";
     EXPECT_EQ(after.libraryGlobals, before.libraryGlobals)
-        << what << ": global references made in the library's frames after " << kCalls
-        << " calls";
+        << what << ": global references made in the library's frames after " << kCalls << " calls";
     EXPECT_EQ(after.javaObjectsHandedOut, before.javaObjectsHandedOut)
-        << what << ": Java objects from getJavaObject not handed back after " << kCalls
-        << " calls";
+        << what << ": Java objects from getJavaObject not handed back after " << kCalls << " calls";
     EXPECT_EQ(after.functions, 0) << what;
     before = after;
   }
