@@ -46,10 +46,10 @@ JavaObject::~JavaObject() {
 }
 
 // The Java object is held by a global reference for the proxy's whole life,
-// so the reference handed out is that one. A device's runtime hands out a
-// new local reference and deletes it in unreferenceJavaObject, so the two
-// must pair there: they are counted here (Stats), so that a caller that does
-// not hand the object back is seen.
+// so the reference handed out is that one. On a device each getJavaObject
+// must still be paired with an unreferenceJavaObject (what it hands out may
+// be a reference made for the call), so the two are counted here (Stats):
+// a caller that does not hand the object back is seen.
 jobject JavaObject::getJavaObject() {
   if (javaObject_ != nullptr) ++internal::javaObjectsHandedOut;
   return javaObject_;
