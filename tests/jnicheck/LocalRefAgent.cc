@@ -78,7 +78,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <string>
 #include <type_traits>
@@ -94,11 +93,19 @@ constexpr int kMaxFrames = 64;
 
 // --- where the library's code is -------------------------------------------------
 
+// Everything the agent keeps lives until the process is gone: Java threads
+// still make JNI calls while exit() runs static destructors.
+template <typename T>
+T& forever() {
+  static T* const object = new T;
+  return *object;
+}
+
 struct CodeRange {
   uintptr_t begin;
   uintptr_t end;
   uintptr_t bias;
-  std::string path;
+  const char* path;  // the loader's, for as long as the object is loaded
 };
 
 std::mutex rangesMutex;
@@ -121,7 +128,7 @@ int addLibraryRanges(dl_phdr_info* info, size_t, void*) {
     bool known = false;
     for (int k = 0; k < count; ++k) known = known || ranges[k].begin == begin;
     if (!known && count < static_cast<int>(std::size(ranges))) {
-      ranges[count] = CodeRange{begin, end, info->dlpi_addr, name};
+      ranges[count] = CodeRange{begin, end, info->dlpi_addr, info->dlpi_name};
       rangeCount.store(count + 1);
     }
   }
@@ -187,7 +194,7 @@ std::string functionName(uintptr_t address) {
   std::snprintf(fallback, sizeof fallback, "the library's code at %#lx",
                 static_cast<unsigned long>(address));
   if (range == nullptr) return fallback;
-  const int fd = open(range->path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open(range->path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fallback;
   struct stat info {};
   void* file = MAP_FAILED;
@@ -264,7 +271,8 @@ struct ThreadFrames {
 };
 
 std::mutex reportsMutex;
-std::vector<std::string> reports;  // not yet handed to a checkpoint
+// Not yet handed to a checkpoint.
+std::vector<std::string>& reports() { return forever<std::vector<std::string>>(); }
 
 void judge(const EntryFrame& frame) {
   if (frame.held.empty()) return;
@@ -283,7 +291,7 @@ void judge(const EntryFrame& frame) {
                        " more than it was given (made by " + madeBy + ")";
   std::fprintf(stderr, "ti-jnicheck: local reference leak: %s\n", report.c_str());
   std::lock_guard<std::mutex> lock(reportsMutex);
-  reports.push_back(std::move(report));
+  reports().push_back(std::move(report));
 }
 
 void judgeLevel(std::vector<EntryFrame>& level) {
@@ -303,13 +311,13 @@ void judgeAll(ThreadFrames& frames) {
 // ends. Kept in `allThreads` too, where a leak check at exit sees them held.
 thread_local ThreadFrames* tFrames = nullptr;
 std::mutex threadsMutex;
-std::vector<ThreadFrames*> allThreads;
+std::vector<ThreadFrames*>& allThreads() { return forever<std::vector<ThreadFrames*>>(); }
 
 ThreadFrames& threadFrames() {
   if (tFrames == nullptr) {
     tFrames = new ThreadFrames;
     std::lock_guard<std::mutex> lock(threadsMutex);
-    allThreads.push_back(tFrames);
+    allThreads().push_back(tFrames);
   }
   return *tFrames;
 }
@@ -321,7 +329,8 @@ void dropThreadFrames() {
   if (tFrames->levels.size() == 1) judgeAll(*tFrames);
   {
     std::lock_guard<std::mutex> lock(threadsMutex);
-    allThreads.erase(std::remove(allThreads.begin(), allThreads.end(), tFrames), allThreads.end());
+    std::vector<ThreadFrames*>& threads = allThreads();
+    threads.erase(std::remove(threads.begin(), threads.end(), tFrames), threads.end());
   }
   delete tFrames;
   tFrames = nullptr;
@@ -467,19 +476,19 @@ class JavaCall {
 // by the runtime for it) and not deleted yet, wherever they are deleted:
 // what TiJniCheck_libraryGlobalReferences counts.
 std::mutex globalsMutex;
-std::unordered_set<jobject> libraryGlobals;
+std::unordered_set<jobject>& libraryGlobals() { return forever<std::unordered_set<jobject>>(); }
 
 void noteGlobalMade(jobject reference) {
   if (reference == nullptr || !libraryLoaded()) return;
   if (currentFrame(threadFrames()) == nullptr) return;
   std::lock_guard<std::mutex> lock(globalsMutex);
-  libraryGlobals.insert(reference);
+  libraryGlobals().insert(reference);
 }
 
 void noteGlobalDeleted(jobject reference) {
   if (reference == nullptr) return;
   std::lock_guard<std::mutex> lock(globalsMutex);
-  libraryGlobals.erase(reference);
+  libraryGlobals().erase(reference);
 }
 
 // --- the function table ----------------------------------------------------------
@@ -502,10 +511,11 @@ template <typename T>
   }
 }
 
-#define TI_RESULT_TYPES(X)                                                                        \
-  X(Object, jobject)                                                                              \
-  X(Boolean, jboolean) X(Byte, jbyte) X(Char, jchar) X(Short, jshort) X(Int, jint) X(Long, jlong) \
-      X(Float, jfloat) X(Double, jdouble)
+#define TI_RESULT_TYPES(X)                                                                    \
+  X(Object, jobject)                                                                          \
+  X(Boolean, jboolean)                                                                        \
+  X(Byte, jbyte) X(Char, jchar) X(Short, jshort) X(Int, jint) X(Long, jlong) X(Float, jfloat) \
+      X(Double, jdouble)
 
 #define TI_CALLS(Name, Type)                                                                      \
   Type JNICALL Call##Name##MethodV(JNIEnv* env, jobject object, jmethodID method, va_list args) { \
@@ -892,7 +902,7 @@ extern "C" [[gnu::visibility("default")]] int TiJniCheck_checkpoint(void (*each)
   std::vector<std::string> taken;
   {
     std::lock_guard<std::mutex> lock(reportsMutex);
-    taken.swap(reports);
+    taken.swap(reports());
   }
   for (const std::string& report : taken) each(report.c_str(), context);
   return static_cast<int>(taken.size());
@@ -902,7 +912,7 @@ extern "C" [[gnu::visibility("default")]] int TiJniCheck_checkpoint(void (*each)
 // deleted yet.
 extern "C" [[gnu::visibility("default")]] long TiJniCheck_libraryGlobalReferences() {
   std::lock_guard<std::mutex> lock(globalsMutex);
-  return static_cast<long>(libraryGlobals.size());
+  return static_cast<long>(libraryGlobals().size());
 }
 
 extern "C" JNIEXPORT jint JNICALL Agent_OnLoad(JavaVM* vm, char* /*options*/, void*) {
