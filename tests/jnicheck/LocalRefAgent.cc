@@ -56,7 +56,9 @@
 // support turns into a test failure. TiJniCheck_libraryGlobalReferences
 // counts the global references made in library frames and not deleted yet.
 //
-// What it costs: a stack walk of a few frames for each reference made,
+// What it costs: a stack walk of a few frames for a reference made from a
+// call site and stack address not seen before, a few reads of stack slots
+// for one seen before (RememberedWalk says why that is the same walk),
 // nothing for a delete.
 
 #include <cxxabi.h>
@@ -81,6 +83,7 @@
 #include <mutex>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -261,8 +264,45 @@ struct PushedFrame {
   size_t level;
 };
 
+// What a stack walk found: the innermost library run's outermost frame, if
+// any.
+struct WalkResult {
+  bool inLibrary = false;
+  uintptr_t stackAddress = 0;
+  uintptr_t function = 0;
+};
+
+// A walk remembered for the JNI call site it began at and the stack address
+// it began from, with the return addresses it went through and the stack
+// slots that held them. The next call from the same site at the same address
+// takes the same result when every slot still holds its return address: each
+// slot then lies in a frame that is running now (the first in the calling
+// JNI function's own frame, each next one in the frame the one before leads
+// to), so the calls between the JNI call and the end of the library run are
+// the same functions from the same call sites, and their frames, of fixed
+// size, lie where they lay. A walk whose slots are not where return
+// addresses are saved on this architecture (CFA minus a word, as clang saves
+// them) is not remembered.
+constexpr int kRememberedFrames = 12;
+struct RememberedWalk {
+  uintptr_t callSite = 0;
+  uintptr_t frameAddress = 0;
+  int slots = 0;
+  uintptr_t slotAddress[kRememberedFrames];
+  uintptr_t returnAddress[kRememberedFrames];
+  WalkResult result;
+};
+
+// Remembered walks: sets of kWays, for one call site at one address may lead
+// through several chains of calls (a runtime helper the library's members
+// all call, say).
+constexpr size_t kWalkSets = 32;
+constexpr size_t kWays = 8;
+
 // Only its own thread touches a thread's frames.
 struct ThreadFrames {
+  RememberedWalk walks[kWalkSets][kWays];
+  unsigned char nextWay[kWalkSets] = {};
   // Open frames, innermost last, in levels: a level begins with each JNI call
   // that can run Java and ends with its return.
   std::vector<std::vector<EntryFrame>> levels{1};
@@ -273,6 +313,16 @@ struct ThreadFrames {
 std::mutex reportsMutex;
 // Not yet handed to a checkpoint.
 std::vector<std::string>& reports() { return forever<std::vector<std::string>>(); }
+
+// functionName, once per entry point: a leak in a loop is reported often.
+std::string entryName(uintptr_t function) {
+  static std::mutex mutex;
+  auto& names = forever<std::unordered_map<uintptr_t, std::string>>();
+  std::lock_guard<std::mutex> lock(mutex);
+  auto known = names.find(function);
+  if (known == names.end()) known = names.emplace(function, functionName(function)).first;
+  return known->second;
+}
 
 void judge(const EntryFrame& frame) {
   if (frame.held.empty()) return;
@@ -286,7 +336,7 @@ void judge(const EntryFrame& frame) {
     if (!madeBy.empty()) madeBy += ", ";
     madeBy += frame.held[i].madeBy;
   }
-  std::string report = functionName(frame.function) + " returned holding " + std::to_string(count) +
+  std::string report = entryName(frame.function) + " returned holding " + std::to_string(count) +
                        (count == 1 ? " local reference" : " local references") +
                        " more than it was given (made by " + madeBy + ")";
   std::fprintf(stderr, "ti-jnicheck: local reference leak: %s\n", report.c_str());
@@ -340,42 +390,107 @@ void dropThreadFrames() {
 
 struct Walk {
   int frames = 0;
-  bool inLibrary = false;
-  uintptr_t stackAddress = 0;
-  uintptr_t function = 0;
+  WalkResult result;
+  // Each frame's return address and the stack pointer it was reached with.
+  uintptr_t ip[kRememberedFrames + 2];
+  uintptr_t sp[kRememberedFrames + 2];
 };
-
-uintptr_t stackAddressOf(_Unwind_Context* context) {
-#if defined(__arm__)
-  // ARM's unwinder has no CFA; the frame's stack pointer orders frames alike.
-  return _Unwind_GetGR(context, 13);
-#else
-  return _Unwind_GetCFA(context);
-#endif
-}
 
 _Unwind_Reason_Code walkStep(_Unwind_Context* context, void* argument) {
   Walk& walk = *static_cast<Walk*>(argument);
   const uintptr_t ip = _Unwind_GetIP(context);
   if (ip == 0) return _URC_END_OF_STACK;
+    // The stack pointer in this frame at its call, which is its callee's CFA
+    // (ARM's unwinder has no CFA; its stack pointer is the unwound one).
+#if defined(__arm__)
+  const uintptr_t sp = _Unwind_GetGR(context, 13);
+#else
+  const uintptr_t sp = _Unwind_GetCFA(context);
+#endif
+  if (walk.frames < kRememberedFrames + 2) {
+    walk.ip[walk.frames] = ip;
+    walk.sp[walk.frames] = sp;
+  }
+  ++walk.frames;
   // A return address points after the call.
   if (libraryRangeOf(ip - 1) != nullptr) {
-    walk.inLibrary = true;
-    walk.stackAddress = stackAddressOf(context);
-    walk.function = _Unwind_GetRegionStart(context);
-    if (walk.function == 0) walk.function = ip - 1;
-  } else if (walk.inLibrary) {
+    walk.result.inLibrary = true;
+    // Constant while the frame runs, and ordered as frames are.
+    walk.result.stackAddress = sp;
+    walk.result.function = _Unwind_GetRegionStart(context);
+    if (walk.result.function == 0) walk.result.function = ip - 1;
+  } else if (walk.result.inLibrary) {
     return _URC_END_OF_STACK;  // the run of library frames ended
   }
-  return ++walk.frames < kMaxFrames ? _URC_NO_REASON : _URC_END_OF_STACK;
+  return walk.frames < kMaxFrames ? _URC_NO_REASON : _URC_END_OF_STACK;
+}
+
+// The word in the stack slot at `address` (in a frame that is running), as a
+// return address.
+[[clang::no_sanitize("address")]] uintptr_t slotValue(uintptr_t address) {
+  uintptr_t value = *reinterpret_cast<const uintptr_t*>(address);
+#if defined(__arm__)
+  value &= ~static_cast<uintptr_t>(1);  // the Thumb bit
+#endif
+  return value;
+}
+
+// Walks from here, and remembers the walk for `callSite` and `frameAddress`
+// when its slots can be checked.
+[[gnu::noinline]] WalkResult walkFrom(RememberedWalk& slot, uintptr_t callSite,
+                                      uintptr_t frameAddress) {
+  Walk walk;
+  _Unwind_Backtrace(walkStep, &walk);
+  slot.callSite = 0;
+  // Frame 0 is this function, 1 the JNI function, then comes its caller.
+  int first = 1;
+  while (first < walk.frames && first < kRememberedFrames + 2 && walk.ip[first] != callSite) {
+    ++first;
+  }
+  const int count = walk.frames - first;
+  if (first >= walk.frames || count > kRememberedFrames || walk.frames > kRememberedFrames + 2) {
+    return walk.result;
+  }
+  for (int i = 0; i < count; ++i) {
+    const uintptr_t address = walk.sp[first + i] - sizeof(uintptr_t);
+    if (walk.sp[first + i] == 0 || slotValue(address) != walk.ip[first + i]) return walk.result;
+    slot.slotAddress[i] = address;
+    slot.returnAddress[i] = walk.ip[first + i];
+  }
+  slot.slots = count;
+  slot.frameAddress = frameAddress;
+  slot.result = walk.result;
+  slot.callSite = callSite;
+  return walk.result;
 }
 
 // The frame of the entry point the calling JNI function runs in, or null:
 // judges the frames this shows to have ended. Inlined into the JNI functions,
-// so that the walk has one frame less to go.
+// so that the call site and frame address are theirs.
 [[gnu::always_inline]] inline EntryFrame* currentFrame(ThreadFrames& frames) {
-  Walk walk;
-  _Unwind_Backtrace(walkStep, &walk);
+  const auto callSite =
+      reinterpret_cast<uintptr_t>(__builtin_extract_return_addr(__builtin_return_address(0)));
+  const auto frameAddress = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  const size_t set = (callSite ^ (frameAddress >> 4)) % kWalkSets;
+  const RememberedWalk* found = nullptr;
+  for (const RememberedWalk& way : frames.walks[set]) {
+    bool same = way.callSite == callSite && way.frameAddress == frameAddress;
+    for (int i = 0; same && i < way.slots; ++i) {
+      same = slotValue(way.slotAddress[i]) == way.returnAddress[i];
+    }
+    if (same) {
+      found = &way;
+      break;
+    }
+  }
+  WalkResult walk;
+  if (found != nullptr) {
+    walk = found->result;
+  } else {
+    RememberedWalk& way = frames.walks[set][frames.nextWay[set]];
+    frames.nextWay[set] = static_cast<unsigned char>((frames.nextWay[set] + 1) % kWays);
+    walk = walkFrom(way, callSite, frameAddress);
+  }
   if (!walk.inLibrary) return nullptr;
   std::vector<EntryFrame>& level = frames.levels.back();
   // Frames deeper than this call's have returned (stacks grow down), and so
@@ -511,11 +626,11 @@ template <typename T>
   }
 }
 
-#define TI_RESULT_TYPES(X)                                                                    \
-  X(Object, jobject)                                                                          \
-  X(Boolean, jboolean)                                                                        \
-  X(Byte, jbyte) X(Char, jchar) X(Short, jshort) X(Int, jint) X(Long, jlong) X(Float, jfloat) \
-      X(Double, jdouble)
+#define TI_RESULT_TYPES(X) \
+  X(Object, jobject)       \
+  X(Boolean, jboolean)     \
+  X(Byte, jbyte)           \
+  X(Char, jchar) X(Short, jshort) X(Int, jint) X(Long, jlong) X(Float, jfloat) X(Double, jdouble)
 
 #define TI_CALLS(Name, Type)                                                                      \
   Type JNICALL Call##Name##MethodV(JNIEnv* env, jobject object, jmethodID method, va_list args) { \
