@@ -280,10 +280,11 @@ struct WalkResult {
 // JNI function's own frame, each next one in the frame the one before leads
 // to), so the calls between the JNI call and the end of the library run are
 // the same functions from the same call sites, and their frames, of fixed
-// size, lie where they lay. A walk whose slots are not where return
-// addresses are saved on this architecture (CFA minus a word, as clang saves
-// them) is not remembered.
+// size, lie where they lay. The slot of each return address is found in the
+// frame of the callee that saved it; a walk where one frame holds the address
+// in more than one slot is not remembered.
 constexpr int kRememberedFrames = 12;
+constexpr uintptr_t kMaxScannedFrame = 4096;
 struct RememberedWalk {
   uintptr_t callSite = 0;
   uintptr_t frameAddress = 0;
@@ -452,10 +453,24 @@ _Unwind_Reason_Code walkStep(_Unwind_Context* context, void* argument) {
     return walk.result;
   }
   for (int i = 0; i < count; ++i) {
-    const uintptr_t address = walk.sp[first + i] - sizeof(uintptr_t);
-    if (walk.sp[first + i] == 0 || slotValue(address) != walk.ip[first + i]) return walk.result;
+    // The return address into frame f was saved by its callee, in the
+    // callee's frame: between the callee's stack pointer and its CFA.
+    const int f = first + i;
+    const uintptr_t low = walk.sp[f - 1];
+    const uintptr_t high = walk.sp[f];
+    if (low == 0 || high <= low || high - low > kMaxScannedFrame) return walk.result;
+    uintptr_t address = 0;
+    int matches = 0;
+    for (uintptr_t at = low; at + sizeof(uintptr_t) <= high; at += sizeof(uintptr_t)) {
+      if (slotValue(at) == walk.ip[f]) {
+        address = at;
+        ++matches;
+      }
+    }
+    // Only a slot that alone holds the return address is surely the saved one.
+    if (matches != 1) return walk.result;
     slot.slotAddress[i] = address;
-    slot.returnAddress[i] = walk.ip[first + i];
+    slot.returnAddress[i] = walk.ip[f];
   }
   slot.slots = count;
   slot.frameAddress = frameAddress;
