@@ -401,8 +401,8 @@ _Unwind_Reason_Code walkStep(_Unwind_Context* context, void* argument) {
   Walk& walk = *static_cast<Walk*>(argument);
   const uintptr_t ip = _Unwind_GetIP(context);
   if (ip == 0) return _URC_END_OF_STACK;
-    // The stack pointer in this frame at its call, which is its callee's CFA
-    // (ARM's unwinder has no CFA; its stack pointer is the unwound one).
+  // The stack pointer in this frame at its call, which is its callee's CFA
+  // (ARM's unwinder has no CFA; its stack pointer is the unwound one).
 #if defined(__arm__)
   const uintptr_t sp = _Unwind_GetGR(context, 13);
 #else
