@@ -897,6 +897,7 @@ std::vector<std::string> Harness::run(const Program& program) {
   for (const std::string& leak : testing::leftBehindByRuntime(globalReferenceBaseline_)) {
     violations.push_back(leak);
   }
+  for (const std::string& leak : testing::localReferenceLeaks()) violations.push_back(leak);
   for (const LogLine& line : log.lines()) {
     if (line.tag != kModuleTag && line.tag != kBootstrapTag) continue;
     if (line.priority != 6 || !isModuleLogText(line)) {

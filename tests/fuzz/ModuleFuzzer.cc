@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     if (!entry.empty()) options.classPath.push_back(entry);
   }
   options.libraryPath = TI_FUZZ_LIBRARY_PATH;
-  options.jvmOptions = {"-Xcheck:jni"};
+  options.jvmOptions = {"-Xcheck:jni", "-agentpath:" TI_FUZZ_AGENT_PATH};
   std::string error;
   if (!titanium::host::Process::start(options, &error)) {
     std::fprintf(stderr, "cannot start V8 and the JVM: %s\n", error.c_str());

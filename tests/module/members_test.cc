@@ -141,6 +141,20 @@ TEST_F(MembersTest, TheVersionPropertyIsReadOnlyAndPermanent) {
   EXPECT_EQ(Str(RunJS("Object.create(module).dataCaptureVersion")), "getDataCaptureVersion#1");
 }
 
+// Reading the value back cannot show the attribute (the getter answers
+// whatever was assigned); the descriptor and a strict-mode assignment can.
+TEST_F(MembersTest, TheVersionPropertyDescriptorSaysReadOnly) {
+  EXPECT_EQ(Str(RunJS("JSON.stringify(Object.getOwnPropertyDescriptor(module, 'dataCaptureVersion'))")),
+            "{\"value\":\"getDataCaptureVersion#1\",\"writable\":false,\"enumerable\":true,"
+            "\"configurable\":false}");
+  EXPECT_EQ(Str(RunJS("(function() { 'use strict';"
+                      "  try { module.dataCaptureVersion = 'changed'; return 'no throw'; }"
+                      "  catch (e) { return e.constructor.name + ': ' + e.message; } })()")),
+            "TypeError: Cannot assign to read only property 'dataCaptureVersion' of object "
+            "'#<VelmoraTitaniumDataCaptureCore>'");
+  EXPECT_EQ(Str(RunJS("Reflect.set(module, 'dataCaptureVersion', 'changed')")), "false");
+}
+
 TEST_F(MembersTest, ThePrototypeHoldsTheTenMethodsInOrder) {
   std::string methods;
   for (const Member& member : kMembers) {

@@ -48,7 +48,12 @@ class ProxyTest : public RuntimeTest {
     v8::Local<v8::Object> object = RunJS(global).As<v8::Object>();
     EXPECT_EQ(object->InternalFieldCount(), 1);
     auto* proxy = static_cast<JavaObject*>(object->GetAlignedPointerFromInternalField(0));
-    return proxy != nullptr ? proxy->getJavaObject() : nullptr;
+    if (proxy == nullptr) return nullptr;
+    // A reference of the test's own; the proxy's is handed back at once.
+    jobject handedOut = proxy->getJavaObject();
+    jobject java = env()->NewLocalRef(handedOut);
+    proxy->unreferenceJavaObject(handedOut);
+    return java;
   }
 };
 

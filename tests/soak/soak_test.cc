@@ -9,12 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <iterator>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "MemoryUsage.h"
 #include "ModuleFacts.h"
@@ -125,23 +123,6 @@ class SoakTest : public ModuleTest {
     return count;
   }
 
-  // The JavaScript functions handed to Java are released once Java has
-  // collected their KrollFunctions (a Cleaner, on its own thread) and the
-  // runtime's JavaScript thread runs its pending tasks. Asks for collections
-  // until every one is back, or gives up after a while.
-  void ReleaseCallbacks() {
-    jclass system = env()->FindClass("java/lang/System");
-    jmethodID gc = env()->GetStaticMethodID(system, "gc", "()V");
-    for (int i = 0; i < 200 && host::Stats::liveFunctions() > 0; ++i) {
-      env()->CallStaticVoidMethod(system, gc);
-      if (env()->ExceptionCheck()) break;
-      runtime().runPendingTasks();
-      if (host::Stats::liveFunctions() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    env()->DeleteLocalRef(system);
-    EXPECT_EQ(host::Stats::liveFunctions(), 0) << "functions Java let go of were not released";
-  }
-
   // Runs `rounds` rounds; yields the calls made.
   long Rounds(long rounds) {
     v8::HandleScope scope(isolate());
@@ -156,7 +137,7 @@ class SoakTest : public ModuleTest {
 
   Usage Measure() {
     CollectGarbage();
-    ReleaseCallbacks();
+    EXPECT_TRUE(ReleaseCallbacks()) << "functions Java let go of were not released";
     CollectGarbage();
     v8::HeapStatistics heap;
     isolate()->GetHeapStatistics(&heap);

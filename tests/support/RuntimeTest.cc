@@ -1,5 +1,8 @@
 #include "RuntimeTest.h"
 
+#include <chrono>
+#include <thread>
+
 #include "RuntimeLeaks.h"
 #include "titanium/JNIUtil.h"
 
@@ -22,6 +25,7 @@ void RuntimeTest::TearDown() {
   runtime_.reset();
   log_->stop();
   for (const std::string& leak : leftBehindByRuntime()) ADD_FAILURE() << leak;
+  for (const std::string& leak : localReferenceLeaks()) ADD_FAILURE() << leak;
   if (HasFailure()) {
     for (const LogLine& line : log_->lines()) {
       std::fprintf(stderr, "  log %d/%s: %s\n", line.priority, line.tag.c_str(),
@@ -108,6 +112,19 @@ void RuntimeTest::RestartRuntime() {
 }
 
 void RuntimeTest::CollectGarbage() { isolate()->LowMemoryNotification(); }
+
+bool RuntimeTest::ReleaseCallbacks() {
+  jclass system = env()->FindClass("java/lang/System");
+  jmethodID gc = env()->GetStaticMethodID(system, "gc", "()V");
+  for (int i = 0; i < 200 && host::Stats::liveFunctions() > 0; ++i) {
+    env()->CallStaticVoidMethod(system, gc);
+    if (env()->ExceptionCheck()) break;
+    runtime().runPendingTasks();
+    if (host::Stats::liveFunctions() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  env()->DeleteLocalRef(system);
+  return host::Stats::liveFunctions() == 0;
+}
 
 jclass RuntimeTest::JavaClass(const char* name) {
   jclass found = JNIUtil::findClass(name);

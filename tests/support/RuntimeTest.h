@@ -67,6 +67,11 @@ class RuntimeTest : public ::testing::Test {
   void RestartRuntime();
   // A full V8 collection: weak proxies are deleted.
   void CollectGarbage();
+  // The JavaScript functions handed to Java are released once Java has
+  // collected their KrollFunctions (a Cleaner, on its own thread) and the
+  // runtime's JavaScript thread runs its pending tasks. Asks for collections
+  // until every one is back, or gives up after a while: false then.
+  bool ReleaseCallbacks();
 
   // The log lines since the test began (or since ClearLogs).
   const std::vector<LogLine>& Logs() const { return log_->lines(); }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Drives ti-host --inspect with clients nobody here wrote: Node's own debugger
 # (node inspect) and plain HTTP through bash's /dev/tcp.
-#   inspect_session.sh session|exceptions|hostile NODE SCRIPT TI-HOST [EMULATOR ARG...]
+#   inspect_session.sh session|exceptions|hostile|none NODE SCRIPT [EMULATOR...] TI-HOST [OPTION...]
 # Starts ti-host, reads where it listens from its stderr, plays the mode's
 # part, then checks what the client saw, ti-host's output and its exit status.
 set -u
@@ -31,7 +31,7 @@ case $mode in
   hostile) flag=--inspect=0 ;;
   none) flag=--quiet ;;
 esac
-"${host_command[@]}" --jvm-option -Xcheck:jni "$flag" "$script" "$slow" >"$work/out" 2>"$work/err" &
+"${host_command[@]}" "$flag" "$script" "$slow" >"$work/out" 2>"$work/err" &
 host_pid=$!
 client_pid=
 if [ "$mode" = none ]; then

@@ -1,5 +1,6 @@
-// What Stats reports to leak checks: the runtime's global references and the
-// native proxies and JavaScript functions alive now.
+// What Stats reports to leak checks: the runtime's global references, the
+// native proxies and JavaScript functions alive now and the Java objects
+// getJavaObject handed out and unreferenceJavaObject has not had back.
 #pragma once
 
 #include <jni.h>
@@ -20,6 +21,7 @@ void forgetGlobalReferences(long count);
 
 extern std::atomic<long> liveProxies;
 extern std::atomic<long> liveFunctions;
+extern std::atomic<long> javaObjectsHandedOut;
 
 }  // namespace internal
 }  // namespace host

@@ -10,6 +10,7 @@ namespace internal {
 
 std::atomic<long> liveProxies{0};
 std::atomic<long> liveFunctions{0};
+std::atomic<long> javaObjectsHandedOut{0};
 
 namespace {
 
@@ -39,6 +40,7 @@ void forgetGlobalReferences(long count) { gGlobalRefs -= count; }
 long Stats::globalReferences() { return internal::globalReferenceCount(); }
 long Stats::liveProxies() { return internal::liveProxies.load(); }
 long Stats::liveFunctions() { return internal::liveFunctions.load(); }
+long Stats::javaObjectsHandedOut() { return internal::javaObjectsHandedOut.load(); }
 
 }  // namespace host
 }  // namespace titanium

@@ -45,11 +45,19 @@ JavaObject::~JavaObject() {
   --internal::liveProxies;
 }
 
-jobject JavaObject::getJavaObject() { return javaObject_; }
-
 // The Java object is held by a global reference for the proxy's whole life,
-// so there is nothing to hand back.
-void JavaObject::unreferenceJavaObject(jobject) {}
+// so the reference handed out is that one. On a device each getJavaObject
+// must still be paired with an unreferenceJavaObject (what it hands out may
+// be a reference made for the call), so the two are counted here (Stats):
+// a caller that does not hand the object back is seen.
+jobject JavaObject::getJavaObject() {
+  if (javaObject_ != nullptr) ++internal::javaObjectsHandedOut;
+  return javaObject_;
+}
+
+void JavaObject::unreferenceJavaObject(jobject object) {
+  if (object != nullptr) --internal::javaObjectsHandedOut;
+}
 
 void JavaObject::attach(v8::Isolate* isolate, v8::Local<v8::Object> handle,
                         JNIEnv* env, jobject object) {

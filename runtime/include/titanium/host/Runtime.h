@@ -156,6 +156,9 @@ struct TITANIUM_RUNTIME_API Stats {
   static long liveProxies();
   // KrollFunction objects whose JavaScript function is still held.
   static long liveFunctions();
+  // Java objects JavaObject::getJavaObject handed out that have not come
+  // back through unreferenceJavaObject; 0 whenever no call is running.
+  static long javaObjectsHandedOut();
 };
 
 }  // namespace host
