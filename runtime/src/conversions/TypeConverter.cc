@@ -269,74 +269,56 @@ v8::MaybeLocal<v8::Value> mapToJs(v8::Isolate* isolate, v8::Local<v8::Context> c
   return scope.Escape(result);
 }
 
+// The elements of a Java primitive array, copied out with its
+// Get<Type>ArrayRegion.
+template <typename Element, typename JavaArray>
+std::vector<Element> arrayElements(JNIEnv* env, jarray array,
+                                   void (JNIEnv::*region)(JavaArray, jsize, jsize, Element*)) {
+  const jsize length = env->GetArrayLength(array);
+  std::vector<Element> elements(static_cast<size_t>(length));
+  (env->*region)(static_cast<JavaArray>(array), 0, length, elements.data());
+  return elements;
+}
+
+template <typename Element, typename JavaArray>
+void numbersOf(v8::Isolate* isolate, JNIEnv* env, jarray array,
+               void (JNIEnv::*region)(JavaArray, jsize, jsize, Element*),
+               std::vector<v8::Local<v8::Value>>* items) {
+  for (const Element value : arrayElements(env, array, region)) {
+    items->push_back(v8::Number::New(isolate, static_cast<double>(value)));
+  }
+}
+
 // A Java primitive array as a JavaScript array: numbers, booleans for
 // boolean[], one-character strings for char[]. `kind` indexes
 // JavaTypes::primitiveArrays.
 v8::MaybeLocal<v8::Value> primitiveArrayToJs(v8::Isolate* isolate, JNIEnv* env, jarray array,
                                              int kind) {
   v8::EscapableHandleScope scope(isolate);
-  const jsize length = env->GetArrayLength(array);
-  const auto count = static_cast<size_t>(length);
-  std::vector<v8::Local<v8::Value>> items(count);
+  std::vector<v8::Local<v8::Value>> items;
   switch (kind) {
-    case 0: {
-      std::vector<jint> values(count);
-      env->GetIntArrayRegion(static_cast<jintArray>(array), 0, length, values.data());
-      for (size_t i = 0; i < count; ++i) items[i] = v8::Number::New(isolate, values[i]);
-      break;
-    }
-    case 1: {
-      std::vector<jlong> values(count);
-      env->GetLongArrayRegion(static_cast<jlongArray>(array), 0, length, values.data());
-      for (size_t i = 0; i < count; ++i) {
-        items[i] = v8::Number::New(isolate, static_cast<double>(values[i]));
+    case 0: numbersOf(isolate, env, array, &JNIEnv::GetIntArrayRegion, &items); break;
+    case 1: numbersOf(isolate, env, array, &JNIEnv::GetLongArrayRegion, &items); break;
+    case 2: numbersOf(isolate, env, array, &JNIEnv::GetDoubleArrayRegion, &items); break;
+    case 3: numbersOf(isolate, env, array, &JNIEnv::GetFloatArrayRegion, &items); break;
+    case 4: numbersOf(isolate, env, array, &JNIEnv::GetShortArrayRegion, &items); break;
+    case 5: numbersOf(isolate, env, array, &JNIEnv::GetByteArrayRegion, &items); break;
+    case 6:
+      for (const jboolean value : arrayElements(env, array, &JNIEnv::GetBooleanArrayRegion)) {
+        items.push_back(v8::Boolean::New(isolate, value != 0));
       }
       break;
-    }
-    case 2: {
-      std::vector<jdouble> values(count);
-      env->GetDoubleArrayRegion(static_cast<jdoubleArray>(array), 0, length, values.data());
-      for (size_t i = 0; i < count; ++i) items[i] = v8::Number::New(isolate, values[i]);
-      break;
-    }
-    case 3: {
-      std::vector<jfloat> values(count);
-      env->GetFloatArrayRegion(static_cast<jfloatArray>(array), 0, length, values.data());
-      for (size_t i = 0; i < count; ++i) items[i] = v8::Number::New(isolate, values[i]);
-      break;
-    }
-    case 4: {
-      std::vector<jshort> values(count);
-      env->GetShortArrayRegion(static_cast<jshortArray>(array), 0, length, values.data());
-      for (size_t i = 0; i < count; ++i) items[i] = v8::Number::New(isolate, values[i]);
-      break;
-    }
-    case 5: {
-      std::vector<jbyte> values(count);
-      env->GetByteArrayRegion(static_cast<jbyteArray>(array), 0, length, values.data());
-      for (size_t i = 0; i < count; ++i) items[i] = v8::Number::New(isolate, values[i]);
-      break;
-    }
-    case 6: {
-      std::vector<jboolean> values(count);
-      env->GetBooleanArrayRegion(static_cast<jbooleanArray>(array), 0, length, values.data());
-      for (size_t i = 0; i < count; ++i) items[i] = v8::Boolean::New(isolate, values[i] != 0);
-      break;
-    }
-    default: {
-      std::vector<jchar> values(count);
-      env->GetCharArrayRegion(static_cast<jcharArray>(array), 0, length, values.data());
-      for (size_t i = 0; i < count; ++i) {
-        const uint16_t unit = values[i];
-        v8::Local<v8::String> text;
-        if (!v8::String::NewFromTwoByte(isolate, &unit, v8::NewStringType::kNormal, 1)
-                 .ToLocal(&text)) {
+    default:
+      for (const jchar unit : arrayElements(env, array, &JNIEnv::GetCharArrayRegion)) {
+        const uint16_t text[] = {unit};
+        v8::Local<v8::String> string;
+        if (!v8::String::NewFromTwoByte(isolate, text, v8::NewStringType::kNormal, 1)
+                 .ToLocal(&string)) {
           return v8::MaybeLocal<v8::Value>();
         }
-        items[i] = text;
+        items.push_back(string);
       }
       break;
-    }
   }
   if (internal::translatePendingJavaException(isolate, env)) return v8::MaybeLocal<v8::Value>();
   return scope.Escape(v8::Array::New(isolate, items.data(), items.size()));
