@@ -73,14 +73,6 @@ client() {
   client_pid=$!
   exec 7>"$work/in"
 }
-await() {  # await REGEX: the client's output has a line matching it
-  for _ in $(seq 1 $((400 * slow))); do
-    grep -Eq "$1" "$work/client" 2>/dev/null && return 0
-    kill -0 "$client_pid" 2>/dev/null || fail "the client ended waiting for: $1"
-    sleep 0.05
-  done
-  fail "the client never showed: $1"
-}
 await_count() {  # await_count REGEX N: N lines of the client's output match
   for _ in $(seq 1 $((400 * slow))); do
     [ "$(grep -Ec "$1" "$work/client" 2>/dev/null)" -ge "$2" ] && return 0
@@ -88,6 +80,9 @@ await_count() {  # await_count REGEX N: N lines of the client's output match
     sleep 0.05
   done
   fail "the client never showed $2 of: $1"
+}
+await() {  # await REGEX: the client's output has a line matching it
+  await_count "$1" 1
 }
 await_host() {  # await_host FILE REGEX: ti-host's stdout or stderr has a matching line
   for _ in $(seq 1 $((400 * slow))); do
