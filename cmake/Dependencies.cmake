@@ -48,6 +48,25 @@ if(TI_DESKTOP)
     IMPORTED_NO_SONAME OFF
     INTERFACE_INCLUDE_DIRECTORIES ${V8_INCLUDE_DIR})
 
+  # libuv, the event loop of ti-host as of Node (Debian's libuv1-dev; libnode
+  # itself runs on the same libuv1).
+  if(CMAKE_CROSSCOMPILING)
+    set(_uv_root ${CMAKE_SYSROOT})
+  else()
+    set(_uv_root "")
+  endif()
+  find_path(LIBUV_INCLUDE_DIR uv.h PATHS ${_uv_root}/usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  find_library(LIBUV_LIBRARY NAMES uv
+    PATHS ${_uv_root}/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT LIBUV_INCLUDE_DIR OR NOT LIBUV_LIBRARY)
+    message(FATAL_ERROR
+      "libuv (Debian's libuv1-dev for ${CMAKE_LIBRARY_ARCHITECTURE}) is missing: run ${_libnode_setup} first.")
+  endif()
+  add_library(LibUV::LibUV SHARED IMPORTED GLOBAL)
+  set_target_properties(LibUV::LibUV PROPERTIES
+    IMPORTED_LOCATION ${LIBUV_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES ${LIBUV_INCLUDE_DIR})
+
   # OpenJDK 17: the machine's javac compiles the Java sources; the target's
   # JDK gives the JNI headers and libjvm for the in-process JVM. Only these
   # are used (no AWT: the headless JDK has none).

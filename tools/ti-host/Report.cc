@@ -177,9 +177,10 @@ void reportUncaughtIn(v8::Isolate* isolate, v8::Local<v8::Context> context,
                       const titanium::host::Uncaught& uncaught) {
   v8::HandleScope scope(isolate);
   const std::string text = describeThrown(isolate, context, uncaught.exception);
-  const char* in = std::strcmp(uncaught.source, "timer") == 0      ? "in a timer"
-                   : std::strcmp(uncaught.source, "callback") == 0 ? "in a callback"
-                                                                   : "in a task of V8's";
+  const char* in = std::strcmp(uncaught.source, "timer") == 0       ? "in a timer"
+                   : std::strcmp(uncaught.source, "callback") == 0  ? "in a callback"
+                   : std::strcmp(uncaught.source, "microtask") == 0 ? "in a microtask"
+                                                                    : "in a task of V8's";
   std::fflush(stdout);
   if (uncaught.where.empty()) {
     std::fprintf(stderr, "ti-host: uncaught exception %s:\n%s\n", in, text.c_str());

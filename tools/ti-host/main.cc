@@ -48,13 +48,35 @@ using titanium::host::Process;
 using titanium::host::ProcessOptions;
 using titanium::host::Runtime;
 
-// How long the Java threads that still run after a timeout or a signal get
-// to end once interrupted, before the process ends without them.
+// How long the Java threads that still run when a run has ended (after a
+// timeout, a signal or an uncaught exception) get to end once interrupted,
+// before the process ends without them.
 constexpr long kInterruptGraceMillis = 2000;
+// How long the JavaScript thread gets to come back to the loop after a stop
+// (it is inside a Java call when it does not).
+constexpr double kStopGraceSeconds = 5;
 
 // Set when Java threads ignored the interrupt: the JVM would wait for them
 // at shutdown for ever.
 bool gAbandonJvm = false;
+double gTimeoutSeconds = 0;
+
+// On the watching thread: the JavaScript thread did not come back after a
+// stop.
+void abandonedRun(int status) {
+  std::fflush(stdout);
+  if (status == kExitTimedOut) {
+    std::fprintf(stderr, "ti-host: the run was still alive after --timeout %g s", gTimeoutSeconds);
+  } else {
+    std::fprintf(stderr, "ti-host: ended by %s", status == 128 + SIGINT ? "SIGINT" : "SIGTERM");
+  }
+  std::fprintf(stderr,
+               ", and the JavaScript thread did not come back from a call within %g s; the "
+               "process ends without it.\n",
+               kStopGraceSeconds);
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
 
 bool readAll(std::FILE* file, std::string* text) {
   char buffer[65536];
@@ -160,6 +182,9 @@ bool requireModule(Runtime& runtime, v8::Local<v8::Value>* module,
   return false;
 }
 
+// runScript's answer when a stop interrupted the script.
+constexpr int kStoppedInScript = -1;
+
 int runScript(Runtime& runtime, const std::string& source, const std::string& name,
               inspector::Inspector* debugger) {
   v8::Isolate* isolate = runtime.isolate();
@@ -175,11 +200,31 @@ int runScript(Runtime& runtime, const std::string& source, const std::string& na
     // with no handler is a failure nobody will see otherwise.
     return reportUnhandledRejection(runtime) ? kExitScriptFailed : kExitOk;
   }
+  if (tryCatch.HasTerminated()) return kStoppedInScript;
   if (tryCatch.HasCaught()) {
     return reportUncaught(isolate, runtime.context(), tryCatch);
   }
   std::fprintf(stderr, "ti-host: the script could not be run.\n");
   return kExitScriptFailed;
+}
+
+// A run that a timeout or a signal ended: what kept it alive, and the
+// status.
+int reportStopped(const LoopOutcome& outcome) {
+  const bool timedOut = outcome.end == LoopEnd::kTimedOut;
+  std::fflush(stdout);
+  if (timedOut) {
+    std::fprintf(stderr, "ti-host: the run was still alive after --timeout %g s", gTimeoutSeconds);
+  } else {
+    std::fprintf(stderr, "ti-host: ended by %s",
+                 outcome.signal == SIGINT ? "SIGINT" : outcome.signal == SIGTERM ? "SIGTERM" : "a signal");
+  }
+  if (outcome.keptAlive.empty()) {
+    std::fprintf(stderr, ".\n");
+  } else {
+    std::fprintf(stderr, "; what kept it alive:\n%s", outcome.keptAlive.c_str());
+  }
+  return timedOut ? kExitTimedOut : 128 + outcome.signal;
 }
 
 // An exception a Java thread left uncaught: told at once; the run goes on,
@@ -193,10 +238,9 @@ void reportJavaUncaught(const std::string& report) {
 }
 
 // The event loop after the script, until nothing keeps the run alive.
-int runLoop(Runtime& runtime, const Options& options, inspector::Inspector* debugger) {
+int runLoop(Runtime& runtime, inspector::Inspector* debugger) {
   LoopSettings settings;
   if (debugger != nullptr) settings.eachTurn = [debugger] { debugger->dispatchPending(); };
-  settings.timeoutSeconds = options.timeoutSeconds;
   settings.uncaught = [&runtime](const titanium::host::Uncaught& uncaught) {
     reportUncaughtIn(runtime.isolate(), runtime.context(), uncaught);
     return false;
@@ -213,26 +257,7 @@ int runLoop(Runtime& runtime, const Options& options, inspector::Inspector* debu
     case LoopEnd::kSignalled:
       break;
   }
-  const bool timedOut = outcome.end == LoopEnd::kTimedOut;
-  std::fflush(stdout);
-  if (timedOut) {
-    std::fprintf(stderr, "ti-host: the run was still alive after --timeout %g s", options.timeoutSeconds);
-  } else {
-    std::fprintf(stderr, "ti-host: ended by %s",
-                 outcome.signal == SIGINT ? "SIGINT" : outcome.signal == SIGTERM ? "SIGTERM" : "a signal");
-  }
-  if (outcome.keptAlive.empty()) {
-    std::fprintf(stderr, ".\n");
-  } else {
-    std::fprintf(stderr, "; what kept it alive:\n%s", outcome.keptAlive.c_str());
-  }
-  if (!EventLoop::endJavaThreads(kInterruptGraceMillis)) {
-    std::fprintf(stderr,
-                 "ti-host: Java threads still run after being interrupted; the process ends "
-                 "without waiting for them.\n");
-    gAbandonJvm = true;
-  }
-  return timedOut ? kExitTimedOut : 128 + outcome.signal;
+  return reportStopped(outcome);
 }
 
 std::string absolutePath(const std::string& path) {
@@ -247,7 +272,7 @@ std::string absolutePath(const std::string& path) {
 
 // Everything that needs the runtime, with the JVM and V8 started. The
 // Runtime's destructor, at the end of this scope, releases the isolate.
-int runApp(const Options& options, const HostPaths& paths, const std::string& source) {
+int runWithRuntime(const Options& options, const HostPaths& paths, const std::string& source) {
   std::string error;
   JNIEnv* env = nullptr;
   if (Process::vm()->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) !=
@@ -303,12 +328,42 @@ int runApp(const Options& options, const HostPaths& paths, const std::string& so
     debugger = inspector::Inspector::start(runtime, inspect, name, &error);
     if (!debugger) return setupError(error + ".");
   }
-  int status = runScript(runtime, source, name, debugger.get());
-  if (status == kExitOk) status = runLoop(runtime, options, debugger.get());
-  if (debugger) debugger->finish();
+  // The time limit counts from here: how long a JVM takes to start is not
+  // the app's.
+  if (options.timeoutSeconds > 0) EventLoop::limitRun(options.timeoutSeconds);
+  LoopOutcome stopped;
+  int status = EventLoop::stopped(runtime, &stopped) ? reportStopped(stopped)
+                                                      : runScript(runtime, source, name, debugger.get());
+  if (status == kStoppedInScript) {
+    status = EventLoop::stopped(runtime, &stopped) ? reportStopped(stopped) : kExitScriptFailed;
+  } else if (status == kExitOk) {
+    status = runLoop(runtime, debugger.get());
+  }
+  if (debugger) {
+    debugger->finish();
+    // A signal while the debugger held the run on.
+    if (status == kExitOk && EventLoop::stopped(runtime, &stopped)) status = reportStopped(stopped);
+  }
   runtime.disposeBindings();
+  return status;
+}
+
+int runApp(const Options& options, const HostPaths& paths, const std::string& source) {
+  int status = runWithRuntime(options, paths, source);
+  EventLoop::runOver();
   for (const std::string& report : EventLoop::takeJavaUncaught()) reportJavaUncaught(report);
   if (gJavaThreadFailed && status == kExitOk) status = kExitScriptFailed;
+  // The JVM would wait at its end for the Java threads that still run (a
+  // run that failed, timed out or was signalled, with an executor the
+  // module never shut down): they are interrupted, and left behind when
+  // they do not end.
+  if (!EventLoop::endJavaThreads(kInterruptGraceMillis)) {
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "ti-host: Java threads still run after being interrupted; the process ends "
+                 "without waiting for them.\n");
+    gAbandonJvm = true;
+  }
   return status;
 }
 
@@ -350,7 +405,8 @@ int hostMain(int argc, const char* const* argv) {
       break;
   }
   installLogSink(options.quiet);
-  EventLoop::handleSignals();
+  gTimeoutSeconds = options.timeoutSeconds;
+  if (!EventLoop::handleSignals(kStopGraceSeconds, abandonedRun, &error)) return setupError(error + ".");
 
   if (!expandClassPath(options.classPath, &options.classPathEntries, &error)) {
     return setupError(error);
@@ -373,6 +429,8 @@ int hostMain(int argc, const char* const* argv) {
     status = setupError(error + ".");
   }
   if (gAbandonJvm) {
+    std::fflush(stdout);
+    if (reportLostCallbacks() && status == kExitOk) status = kExitScriptFailed;
     std::fflush(nullptr);
     std::_Exit(status);
   }

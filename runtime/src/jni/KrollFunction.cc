@@ -11,9 +11,9 @@
 // JavaScript thread hands the slot back when it next makes an object or
 // turns its loop; a slot is freed once every object made for it is gone.
 // Slots come from a free list, so converting a function costs no malloc once
-// the pool has grown. Calls queued with callAsync wait in a list for the
-// JavaScript thread's loop, which is woken for each. Everything shared
-// between threads is guarded by the pool's mutex.
+// the pool has grown. Calls queued with callAsync wait in the loop's
+// CallQueue. Everything shared between threads is guarded by the pool's
+// mutex.
 
 #include <jni.h>
 #include <v8.h>
@@ -34,8 +34,8 @@
 #include "jni/JavaTypes.h"
 #include "jni/KrollFunctions.h"
 #include "lifetime/LiveRuntime.h"
+#include "loop/CallQueue.h"
 #include "loop/JavaThreads.h"
-#include "loop/Wakeup.h"
 #include "titanium/JSException.h"
 #include "titanium/TypeConverter.h"
 #include "titanium/V8Util.h"
@@ -63,27 +63,11 @@ struct SlotChunk {
   SlotChunk* next = nullptr;
 };
 
-struct QueuedCall {
-  FunctionSlot* slot;
-  jobject function;  // global: keeps the V8Function, and so the slot, alive
-  jobject args;      // global or null
-  const std::string* sender;  // the Java thread that queued it
-  QueuedCall* next = nullptr;
-};
-
 struct Pool {
   std::mutex mutex;
   std::uint64_t liveGeneration = 0;
   SlotChunk* chunks = nullptr;
   FunctionSlot* freeList = nullptr;
-  QueuedCall* callsHead = nullptr;
-  QueuedCall* callsTail = nullptr;
-  long queuedCalls = 0;
-  // The names of the threads that queue calls, kept for the process's life.
-  std::set<std::string> senders;
-  // Calls that were refused because their runtime had ended, and calls that
-  // were still queued when it ended, by the thread that sent them.
-  std::map<std::string, long> refused, dropped;
   // The private property under which a function keeps its slot.
   v8::Global<v8::Private> slotKey;
 };
@@ -249,7 +233,39 @@ jobject JNICALL nativeCall(JNIEnv* env, jclass, jlong pointer, jobjectArray args
   return nullptr;
 }
 
-void deleteCall(JNIEnv* env, QueuedCall* call);
+// One call Java queued: the V8Function and its arguments as global
+// references, which keep the function's slot alive until it has run.
+class KrollCall final : public QueuedCall {
+ public:
+  KrollCall(const std::string* sender, FunctionSlot* slot) : QueuedCall(sender), slot_(slot) {}
+
+  bool hold(JNIEnv* env, jobject function, jobjectArray args) {
+    function_ = newGlobalRef(env, function);
+    if (args != nullptr) args_ = newGlobalRef(env, args);
+    return function_ != nullptr && (args == nullptr || args_ != nullptr);
+  }
+
+  void run(v8::Isolate* isolate, JNIEnv* env) override {
+    if (slot_->function.IsEmpty()) return;
+    v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    Arguments argv;
+    if (!argv.convert(isolate, context, env, static_cast<jobjectArray>(args_))) return;
+    v8::Local<v8::Function> function = v8::Local<v8::Function>::New(isolate, slot_->function);
+    static_cast<void>(
+        function->Call(context, v8::Undefined(isolate), argv.count(), argv.data()));
+  }
+
+  void release(JNIEnv* env) override {
+    deleteGlobalRef(env, function_);
+    deleteGlobalRef(env, args_);
+    delete this;
+  }
+
+ private:
+  FunctionSlot* slot_;
+  jobject function_ = nullptr;
+  jobject args_ = nullptr;
+};
 
 // The calling thread's Java name, looked up once per thread.
 const std::string* senderName(JNIEnv* env) {
@@ -257,9 +273,7 @@ const std::string* senderName(JNIEnv* env) {
   if (name == nullptr) {
     std::string text = currentJavaThreadName(env);
     if (text.empty()) text = "(unnamed)";
-    Pool& p = pool();
-    std::lock_guard<std::mutex> lock(p.mutex);
-    name = &*p.senders.insert(text).first;
+    name = CallQueue::senderName(text);
   }
   return name;
 }
@@ -268,36 +282,27 @@ void JNICALL nativeCallAsync(JNIEnv* env, jclass, jlong pointer, jobject functio
                              jobjectArray args) {
   auto* slot = reinterpret_cast<FunctionSlot*>(pointer);
   const std::string* sender = senderName(env);
-  auto* call = new (std::nothrow) QueuedCall{slot, nullptr, nullptr, sender};
+  auto* call = new (std::nothrow) KrollCall(sender, slot);
   if (call == nullptr) {
     throwJava(env, "java/lang/OutOfMemoryError", "no memory to queue a JavaScript call");
     return;
   }
-  call->function = newGlobalRef(env, function);
-  call->args = newGlobalRef(env, args);
-  Pool& p = pool();
-  bool queued = false;
-  {
-    std::lock_guard<std::mutex> lock(p.mutex);
-    if (p.liveGeneration != 0 && slot->generation == p.liveGeneration) {
-      if (p.callsTail != nullptr) {
-        p.callsTail->next = call;
-      } else {
-        p.callsHead = call;
-      }
-      p.callsTail = call;
-      ++p.queuedCalls;
-      queued = true;
-    } else {
-      ++p.refused[*sender];
-    }
+  if (!call->hold(env, function, args)) {
+    call->release(env);
+    throwJava(env, "java/lang/OutOfMemoryError", "no memory to queue a JavaScript call");
+    return;
   }
-  // The JavaScript thread queueing for itself is not asleep: its loop finds
-  // the call at its next turn without a wake-up (a system call).
-  if (queued && !onJsThread()) wakeLoop();
-  // Refused outside the lock: throwing may run Java code.
-  if (!queued) {
-    deleteCall(env, call);
+  // The V8Function the caller holds keeps the slot, and so its generation;
+  // read under the pool's lock, which wrote it.
+  std::uint64_t generation;
+  {
+    Pool& p = pool();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    generation = slot->generation;
+  }
+  if (!CallQueue::push(call, generation)) {
+    // Refused outside the queue's lock: throwing may run Java code.
+    call->release(env);
     throwJava(env, kIllegalState, kRuntimeEnded);
   }
 }
@@ -331,12 +336,6 @@ void JNICALL nativeRelease(JNIEnv* env, jclass, jlong pointer) {
   dropJavaObject(env, reinterpret_cast<FunctionSlot*>(pointer));
 }
 
-void deleteCall(JNIEnv* env, QueuedCall* call) {
-  deleteGlobalRef(env, call->function);
-  deleteGlobalRef(env, call->args);
-  delete call;
-}
-
 }  // namespace
 
 bool registerFunctionNatives(JNIEnv* env, std::string* error) {
@@ -361,9 +360,12 @@ bool registerFunctionNatives(JNIEnv* env, std::string* error) {
 }
 
 void beginRuntimeFunctions(std::uint64_t generation) {
-  Pool& p = pool();
-  std::lock_guard<std::mutex> lock(p.mutex);
-  p.liveGeneration = generation;
+  {
+    Pool& p = pool();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    p.liveGeneration = generation;
+  }
+  CallQueue::open(generation);
 }
 
 namespace {
@@ -495,98 +497,6 @@ bool takeThrownThroughJava(v8::Isolate* isolate, JNIEnv* env, jthrowable throwab
   return false;
 }
 
-bool hasQueuedCalls() {
-  Pool& p = pool();
-  std::lock_guard<std::mutex> lock(p.mutex);
-  return p.callsHead != nullptr;
-}
-
-long queuedCallCount() {
-  Pool& p = pool();
-  std::lock_guard<std::mutex> lock(p.mutex);
-  return p.queuedCalls;
-}
-
-int runQueuedCalls(v8::Isolate* isolate, JNIEnv* env, const CallFailed& failed) {
-  Pool& p = pool();
-  QueuedCall* calls;
-  {
-    // Only the calls queued so far: what the callbacks queue runs in the
-    // next turn, after the timers that came due meanwhile.
-    std::lock_guard<std::mutex> lock(p.mutex);
-    calls = p.callsHead;
-    p.callsHead = p.callsTail = nullptr;
-  }
-  int ran = 0;
-  bool goOn = true;
-  while (calls != nullptr && goOn) {
-    QueuedCall* call = calls;
-    calls = call->next;
-    {
-      std::lock_guard<std::mutex> lock(p.mutex);
-      --p.queuedCalls;
-    }
-    {
-      v8::HandleScope scope(isolate);
-      v8::Local<v8::Context> context = isolate->GetCurrentContext();
-      v8::TryCatch tryCatch(isolate);
-      Arguments argv;
-      if (!call->slot->function.IsEmpty() &&
-          argv.convert(isolate, context, env, static_cast<jobjectArray>(call->args))) {
-        v8::Local<v8::Function> function =
-            v8::Local<v8::Function>::New(isolate, call->slot->function);
-        static_cast<void>(
-            function->Call(context, v8::Undefined(isolate), argv.count(), argv.data()));
-      }
-      // Promise reactions the callback caused run before the next callback.
-      if (!tryCatch.HasCaught()) isolate->PerformMicrotaskCheckpoint();
-      // Nobody waits for an asynchronous call: its exception is reported.
-      if (tryCatch.HasCaught()) goOn = failed(tryCatch);
-      ++ran;
-    }
-    deleteCall(env, call);
-  }
-  if (calls != nullptr) {
-    // Stopped early: what is left runs first next time, or is dropped with
-    // the runtime.
-    std::lock_guard<std::mutex> lock(p.mutex);
-    QueuedCall* last = calls;
-    long count = 1;
-    while (last->next != nullptr) {
-      last = last->next;
-      ++count;
-    }
-    last->next = p.callsHead;
-    if (p.callsHead == nullptr) p.callsTail = last;
-    p.callsHead = calls;
-    p.queuedCalls += count;
-  }
-  return ran;
-}
-
-int runQueuedCalls(v8::Isolate* isolate, JNIEnv* env) {
-  return runQueuedCalls(isolate, env, [isolate](const v8::TryCatch& tryCatch) {
-    // Reported and cleared: the exception goes no further.
-    V8Util::fatalException(isolate, const_cast<v8::TryCatch&>(tryCatch));
-    return true;
-  });
-}
-
-std::string describeQueuedCalls() {
-  Pool& p = pool();
-  std::lock_guard<std::mutex> lock(p.mutex);
-  std::map<std::string, long> bySender;
-  for (QueuedCall* call = p.callsHead; call != nullptr; call = call->next) {
-    ++bySender[*call->sender];
-  }
-  std::string text;
-  for (const auto& entry : bySender) {
-    text += "  " + std::to_string(entry.second) + " queued by Java thread \"" + entry.first +
-            "\"\n";
-  }
-  return text;
-}
-
 void releaseCollectedFunctions(JNIEnv* env) {
   const JavaTypes& types = javaTypes();
   if (types.v8Function == nullptr || env->ExceptionCheck()) return;
@@ -596,46 +506,26 @@ void releaseCollectedFunctions(JNIEnv* env) {
 
 void endRuntimeFunctions(JNIEnv* env) {
   releaseCollectedFunctions(env);
-  Pool& p = pool();
-  QueuedCall* calls;
-  {
-    std::lock_guard<std::mutex> lock(p.mutex);
-    p.liveGeneration = 0;
-    calls = p.callsHead;
-    p.callsHead = p.callsTail = nullptr;
-    p.queuedCalls = 0;
-    p.slotKey.Reset();
-    keptThrown().clear();
-    // Functions Java still holds stay allocated until Java lets them go, but
-    // their handles die with the isolate.
-    for (SlotChunk* chunk = p.chunks; chunk != nullptr; chunk = chunk->next) {
-      for (FunctionSlot& slot : chunk->slots) {
-        if (!slot.function.IsEmpty()) {
-          slot.function.Reset();
-          --liveFunctions;
-        }
-        if (slot.latest != nullptr) {
-          env->DeleteWeakGlobalRef(slot.latest);
-          slot.latest = nullptr;
-        }
-      }
-    }
-    for (QueuedCall* call = calls; call != nullptr; call = call->next) ++p.dropped[*call->sender];
-  }
-  while (calls != nullptr) {
-    QueuedCall* call = calls;
-    calls = call->next;
-    deleteCall(env, call);
-  }
-}
-
-std::vector<LostCalls> lostCalls() {
+  for (QueuedCall* call : CallQueue::close()) call->release(env);
   Pool& p = pool();
   std::lock_guard<std::mutex> lock(p.mutex);
-  std::vector<LostCalls> lost;
-  for (const auto& entry : p.dropped) lost.push_back({entry.first, entry.second, false});
-  for (const auto& entry : p.refused) lost.push_back({entry.first, entry.second, true});
-  return lost;
+  p.liveGeneration = 0;
+  p.slotKey.Reset();
+  keptThrown().clear();
+  // Functions Java still holds stay allocated until Java lets them go, but
+  // their handles die with the isolate.
+  for (SlotChunk* chunk = p.chunks; chunk != nullptr; chunk = chunk->next) {
+    for (FunctionSlot& slot : chunk->slots) {
+      if (!slot.function.IsEmpty()) {
+        slot.function.Reset();
+        --liveFunctions;
+      }
+      if (slot.latest != nullptr) {
+        env->DeleteWeakGlobalRef(slot.latest);
+        slot.latest = nullptr;
+      }
+    }
+  }
 }
 
 }  // namespace internal

@@ -1,5 +1,4 @@
-// JavaScript functions handed to Java as KrollFunctions, and the calls Java
-// queues for the JavaScript thread.
+// JavaScript functions handed to Java as KrollFunctions.
 #pragma once
 
 #include <jni.h>
@@ -27,37 +26,15 @@ jobject newKrollFunction(v8::Isolate* isolate, JNIEnv* env,
 // when it belongs to a runtime that has ended.
 v8::MaybeLocal<v8::Function> krollFunctionToJs(v8::Isolate* isolate,
                                                JNIEnv* env, jobject object);
-// Told what a queued call threw; false ends the run of queued calls (the
-// rest stays queued).
-using CallFailed = std::function<bool(const v8::TryCatch&)>;
-// Runs the calls queued before this call, each followed by its microtasks;
-// returns how many ran. Without `failed`, what a call throws is reported
-// through V8Util::fatalException and the next call runs.
-int runQueuedCalls(v8::Isolate* isolate, JNIEnv* env, const CallFailed& failed);
-int runQueuedCalls(v8::Isolate* isolate, JNIEnv* env);
-bool hasQueuedCalls();
 // When `throwable` is a KrollException that carries a JavaScript exception
 // still kept, that very value, taken from the keeping.
 bool takeThrownThroughJava(v8::Isolate* isolate, JNIEnv* env, jthrowable throwable,
                            v8::Local<v8::Value>* original);
-long queuedCallCount();
-// "  <n> queued by Java thread "<name>"" lines of the calls waiting now.
-std::string describeQueuedCalls();
 // Hands back the slots of functions Java has let go of (the JavaScript
 // thread only).
 void releaseCollectedFunctions(JNIEnv* env);
 // Drops queued calls and the JavaScript functions of the ending runtime.
 void endRuntimeFunctions(JNIEnv* env);
-
-// Calls that never ran, by the Java thread that sent them: `refused` ones
-// came after their runtime had ended, the others were still queued when it
-// ended.
-struct LostCalls {
-  std::string thread;
-  long count;
-  bool refused;
-};
-std::vector<LostCalls> lostCalls();
 
 }  // namespace internal
 }  // namespace host

@@ -13,7 +13,11 @@
 #include "jni/Exceptions.h"
 #include "jni/KrollFunctions.h"
 #include "lifetime/LiveRuntime.h"
+#include "AndroidLog.h"
 #include "loop/HostPlatform.h"
+#include "loop/JsLoop.h"
+#include "loop/Timers.h"
+#include "loop/Watchdog.h"
 #include "proxies/Proxies.h"
 #include "lifetime/RuntimeState.h"
 #include "process/StackLimit.h"
@@ -29,24 +33,44 @@ namespace {
   std::abort();
 }
 
-// The live Runtime's state, for V8's message listener (one Runtime lives at
-// a time).
+// The live Runtime's state (one Runtime lives at a time).
 Runtime::State* gLiveState = nullptr;
 
 // V8 reports an exception itself when no TryCatch of the runtime's stands
 // around it: a FinalizationRegistry's cleanup callback that throws. It is
 // kept for the loop, which reports it as uncaught.
 void keepReported(v8::Local<v8::Message> message, v8::Local<v8::Value> exception) {
-  if (gLiveState == nullptr) return;
-  v8::Isolate* isolate = message->GetIsolate();
-  std::string where;
-  v8::String::Utf8Value file(isolate, message->GetScriptResourceName());
-  const int line = message->GetLineNumber(isolate->GetCurrentContext()).FromMaybe(0);
-  if (*file != nullptr && line > 0) where = std::string(*file) + ":" + std::to_string(line);
-  gLiveState->reported.push_back({v8::Global<v8::Value>(isolate, exception), where});
+  if (gLiveState == nullptr || !gLiveState->loop) return;
+  gLiveState->loop->keepReported(exception, internal::whereThrown(message->GetIsolate(), message),
+                                 "task");
+}
+
+// Outside a host's own loop, what a callback, timer or task throws is
+// reported as V8Util::fatalException reports it, and the next one runs.
+const internal::LoopHooks& loggingHooks() {
+  static const internal::LoopHooks* hooks = [] {
+    auto* made = new internal::LoopHooks;
+    made->uncaught = [](v8::Local<v8::Value> exception, const std::string& where, const char*) {
+      v8::Isolate* isolate = v8::Isolate::GetCurrent();
+      internal::keepFatalException(isolate, exception);
+      const std::string text = internal::toUtf8(isolate, exception);
+      if (where.empty()) {
+        __android_log_print(ANDROID_LOG_ERROR, "TiRuntime", "Uncaught %s", text.c_str());
+      } else {
+        __android_log_print(ANDROID_LOG_ERROR, "TiRuntime", "Uncaught %s at %s", text.c_str(),
+                            where.c_str());
+      }
+      return true;
+    };
+    return made;
+  }();
+  return *hooks;
 }
 
 }  // namespace
+
+Runtime::State::State() = default;
+Runtime::State::~State() = default;
 
 Runtime::Runtime() : state_(new State) {
   if (!Process::started()) misuse("Process::start() must succeed first");
@@ -71,9 +95,14 @@ Runtime::Runtime() : state_(new State) {
   Proxy::inheritSymbol.Reset(s.isolate, internal::newText(s.isolate, "inherit"));
   Proxy::constructorSymbol.Reset(s.isolate, internal::newText(s.isolate, "__constructor__"));
 
+  s.loop = std::make_unique<internal::JsLoop>(s.isolate, s.env);
+  JNIEnv* env = s.env;
+  s.loop->everyPass([env] { internal::releaseCollectedFunctions(env); });
+  internal::Watchdog::watch(s.isolate);
+
   v8::HandleScope scope(s.isolate);
   s.kroll.Reset(s.isolate, internal::runRuntimeScript(s.scopes->context, this));
-  if (!s.timers.install(s.scopes->context)) misuse("the timers could not be installed");
+  if (!s.loop->timers().install(s.scopes->context)) misuse("the timers could not be installed");
   gLiveState = &s;
   s.isolate->AddMessageListenerWithErrorLevel(keepReported, v8::Isolate::kMessageError);
 }
@@ -89,14 +118,14 @@ Runtime::~Runtime() {
     Proxy::inheritSymbol.Reset();
     Proxy::constructorSymbol.Reset();
     s.rejections.clear();
-    s.timers.clear();
-    s.reported.clear();
+    s.loop.reset();
     s.lastFatal.Reset();
     gLiveState = nullptr;
     s.kroll.Reset();
     s.context.Reset();
   }
   internal::endLiveRuntime();
+  internal::Watchdog::watch(nullptr);
   s.scopes.reset();
   internal::forgetIsolate(Process::platform(), s.isolate);
   s.isolate->Dispose();
@@ -112,6 +141,8 @@ void keepFatalException(v8::Isolate* isolate, v8::Local<v8::Value> exception) {
 }
 
 }  // namespace internal
+
+int Runtime::runPendingTasks() { return state_->loop->runOnce(loggingHooks()); }
 
 bool Runtime::takeFatalException(v8::Local<v8::Value>* exception) {
   State& s = *state_;

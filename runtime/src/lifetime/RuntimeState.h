@@ -11,14 +11,20 @@
 
 #include "lifetime/PromiseRejections.h"
 #include "lifetime/RuntimeBindings.h"
-#include "loop/Timers.h"
 #include "titanium/JNIUtil.h"
 #include "titanium/host/Runtime.h"
 
 namespace titanium {
 namespace host {
 
+namespace internal {
+class JsLoop;
+}  // namespace internal
+
 struct Runtime::State {
+  State();
+  ~State();
+
   // Entered for the Runtime's whole life; members so that they close in
   // reverse order when the Runtime goes.
   struct Scopes {
@@ -42,14 +48,8 @@ struct Runtime::State {
   v8::Global<v8::Object> kroll;
   internal::RuntimeBindings bindings;
   internal::PromiseRejections rejections;
-  internal::Timers timers;
-  // Exceptions V8 reported itself, with no TryCatch of ours around them (a
-  // FinalizationRegistry's cleanup): for the loop to report.
-  struct Reported {
-    v8::Global<v8::Value> exception;
-    std::string where;
-  };
-  std::vector<Reported> reported;
+  // The JavaScript thread's loop with the timers.
+  std::unique_ptr<internal::JsLoop> loop;
   // The latest exception V8Util::fatalException reported, for the host.
   v8::Global<v8::Value> lastFatal;
 };

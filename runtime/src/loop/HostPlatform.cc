@@ -8,7 +8,6 @@
 #include <set>
 #include <utility>
 
-#include "lifetime/LiveRuntime.h"
 #include "loop/Wakeup.h"
 
 namespace titanium {
@@ -20,7 +19,8 @@ namespace {
 // What one isolate's foreground runner has queued.
 struct ForegroundCounts {
   std::mutex mutex;
-  int pending = 0;                 // to run now, or delayed non-nestable
+  int now = 0;                     // posted to run now, not yet run
+  int delayed = 0;                 // delayed non-nestable, not yet run
   std::multiset<double> dueTimes;  // every delayed task not yet run
 };
 
@@ -33,7 +33,7 @@ class CountedTask final : public v8::Task {
   ~CountedTask() override {
     {
       std::lock_guard<std::mutex> lock(counts_->mutex);
-      if (counted_) --counts_->pending;
+      if (counted_) --(due_ >= 0 ? counts_->delayed : counts_->now);
       if (due_ >= 0) {
         auto at = counts_->dueTimes.find(due_);
         if (at != counts_->dueTimes.end()) counts_->dueTimes.erase(at);
@@ -79,7 +79,8 @@ class CountedRunner final : public v8::TaskRunner {
   PlatformWork work() {
     std::lock_guard<std::mutex> lock(counts_->mutex);
     PlatformWork work;
-    work.pending = counts_->pending > 0;
+    work.now = counts_->now > 0;
+    work.keepsAlive = counts_->now > 0 || counts_->delayed > 0;
     if (!counts_->dueTimes.empty()) work.nextDue = *counts_->dueTimes.begin();
     return work;
   }
@@ -90,11 +91,12 @@ class CountedRunner final : public v8::TaskRunner {
   std::unique_ptr<v8::Task> wrap(std::unique_ptr<v8::Task> task, bool counted, double due) {
     {
       std::lock_guard<std::mutex> lock(counts_->mutex);
-      if (counted) ++counts_->pending;
+      if (counted) ++(due >= 0 ? counts_->delayed : counts_->now);
       if (due >= 0) counts_->dueTimes.insert(due);
     }
-    // Posted from the JavaScript thread, the loop is awake already.
-    if (!onJsThread()) wakeLoop();
+    // From the JavaScript thread too: a task posted inside a timer must
+    // not find the loop about to sleep with nothing to wake it.
+    wakeLoop();
     return std::make_unique<CountedTask>(std::move(task), counts_, counted, due);
   }
 
@@ -205,7 +207,7 @@ v8::Platform* innerPlatform(v8::Platform* hostPlatform) {
 PlatformWork platformWork(v8::Platform* hostPlatform, v8::Isolate* isolate) {
   auto* platform = static_cast<HostPlatform*>(hostPlatform);
   PlatformWork work = platform->runner(isolate)->work();
-  if (gWorkerTasks.load() > 0) work.pending = true;
+  if (gWorkerTasks.load() > 0) work.keepsAlive = true;
   return work;
 }
 

@@ -25,7 +25,8 @@ std::unique_ptr<v8::Platform> newHostPlatform(int workerThreads);
 v8::Platform* innerPlatform(v8::Platform* hostPlatform);
 
 struct PlatformWork {
-  bool pending = false;      // something keeps the run alive
+  bool now = false;          // foreground tasks to run now
+  bool keepsAlive = false;   // those, non-nestable delayed ones, unfinished worker tasks
   double nextDue = -1;       // seconds on the platform's clock; -1: nothing delayed
 };
 PlatformWork platformWork(v8::Platform* hostPlatform, v8::Isolate* isolate);

@@ -1,5 +1,7 @@
 #include "loop/JavaThreads.h"
 
+#include <atomic>
+
 #include "jni/JavaTypes.h"
 #include "loop/Wakeup.h"
 
@@ -9,7 +11,20 @@ namespace internal {
 
 namespace {
 
-void JNICALL nativeWake(JNIEnv*, jclass) { wakeLoop(); }
+std::atomic<bool> gThreadsNews{false};
+std::atomic<bool> gUncaughtNews{false};
+
+// The watcher found no thread that keeps the run alive any more.
+void JNICALL nativeThreadsEnded(JNIEnv*, jclass) {
+  gThreadsNews.store(true);
+  wakeLoop();
+}
+
+// A thread left an exception uncaught; it is kept for the loop to report.
+void JNICALL nativeUncaught(JNIEnv*, jclass) {
+  gUncaughtNews.store(true);
+  wakeLoop();
+}
 
 // Calls a static HostThreads method for its effect; what it throws is the
 // host's fault, not the script's, and is dropped.
@@ -52,12 +67,14 @@ void appendUtf8(std::string* out, unsigned code) {
 
 bool registerThreadNatives(JNIEnv* env, std::string* error) {
   static const JNINativeMethod methods[] = {
-      {const_cast<char*>("nativeWake"), const_cast<char*>("()V"),
-       reinterpret_cast<void*>(&nativeWake)},
+      {const_cast<char*>("nativeThreadsEnded"), const_cast<char*>("()V"),
+       reinterpret_cast<void*>(&nativeThreadsEnded)},
+      {const_cast<char*>("nativeUncaught"), const_cast<char*>("()V"),
+       reinterpret_cast<void*>(&nativeUncaught)},
   };
-  if (env->RegisterNatives(javaTypes().hostThreads, methods, 1) != JNI_OK) {
+  if (env->RegisterNatives(javaTypes().hostThreads, methods, 2) != JNI_OK) {
     env->ExceptionClear();
-    *error = "HostThreads' native method could not be registered";
+    *error = "HostThreads' native methods could not be registered";
     return false;
   }
   return true;
@@ -66,6 +83,9 @@ bool registerThreadNatives(JNIEnv* env, std::string* error) {
 void installHostThreads(JNIEnv* env) { callVoid(env, javaTypes().hostThreadsInstall); }
 void addHostThread(JNIEnv* env) { callVoid(env, javaTypes().hostThreadsAdd); }
 void removeHostThread(JNIEnv* env) { callVoid(env, javaTypes().hostThreadsRemove); }
+
+bool takeJavaThreadsNews() { return gThreadsNews.exchange(false); }
+bool takeJavaUncaughtNews() { return gUncaughtNews.exchange(false); }
 
 bool watchJavaThreads(JNIEnv* env) {
   const JavaTypes& types = javaTypes();

@@ -12,7 +12,7 @@ namespace titanium {
 namespace host {
 namespace internal {
 
-// HostThreads' native method; false with the reason when it cannot be
+// HostThreads' native methods; false with the reason when it cannot be
 // registered.
 bool registerThreadNatives(JNIEnv* env, std::string* error);
 // The JVM is up: uncaught exceptions of Java threads are kept from now on.
@@ -22,8 +22,12 @@ void addHostThread(JNIEnv* env);
 void removeHostThread(JNIEnv* env);
 
 // True when a thread that keeps the run alive is running; the loop is then
-// woken once none is left.
+// woken once none is left, and takeJavaThreadsNews() says so once.
 bool watchJavaThreads(JNIEnv* env);
+bool takeJavaThreadsNews();
+// True once after a thread left an exception uncaught (takeJavaUncaught
+// has it).
+bool takeJavaUncaughtNews();
 // Each such thread by name, with its stack, a line per frame.
 std::string describeJavaThreads(JNIEnv* env);
 // Interrupts them and waits up to `millis` for them to end; true when none

@@ -1,10 +1,11 @@
 #include "loop/Timers.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <tuple>
 
 #include "jni/Exceptions.h"
+#include "loop/JsLoop.h"
 
 namespace titanium {
 namespace host {
@@ -12,14 +13,38 @@ namespace internal {
 
 namespace {
 
-// Longer delays run after 1 ms, as in Node (a delay must fit 32 bits).
+// Node's bounds: a delay must fit 32 bits, and a timer waits 1 ms at least.
 constexpr double kMaxDelay = 2147483647.0;
 
 Timers* timersOf(const v8::FunctionCallbackInfo<v8::Value>& info) {
   return static_cast<Timers*>(info.Data().As<v8::External>()->Value());
 }
 
+// How Node names a value that is not a function in its TypeError.
+std::string received(v8::Isolate* isolate, v8::Local<v8::Value> value) {
+  if (value->IsUndefined()) return "undefined";
+  if (value->IsNull()) return "null";
+  if (value->IsObject()) {
+    v8::String::Utf8Value name(isolate, value.As<v8::Object>()->GetConstructorName());
+    return std::string("an instance of ") + (*name != nullptr ? *name : "Object");
+  }
+  std::string text = toUtf8(isolate, value);
+  const char* type = value->IsString()   ? "string"
+                     : value->IsNumber() ? "number"
+                     : value->IsBoolean() ? "boolean"
+                     : value->IsBigInt()  ? "bigint"
+                                          : "symbol";
+  if (value->IsString()) {
+    if (text.size() > 25) text = text.substr(0, 25) + "...";
+    text = "'" + text + "'";
+  }
+  if (value->IsBigInt()) text += "n";
+  return std::string("type ") + type + " (" + text + ")";
+}
+
 }  // namespace
+
+Timers::~Timers() { clear(); }
 
 bool Timers::install(v8::Local<v8::Context> context) {
   v8::Isolate* isolate = context->GetIsolate();
@@ -33,6 +58,7 @@ bool Timers::install(v8::Local<v8::Context> context) {
       {"setInterval", &Timers::setInterval},
       {"clearTimeout", &Timers::clearTimer},
       {"clearInterval", &Timers::clearTimer},
+      {"queueMicrotask", &Timers::queueMicrotask},
   };
   v8::Local<v8::Object> global = context->Global();
   for (const auto& row : functions) {
@@ -46,17 +72,7 @@ bool Timers::install(v8::Local<v8::Context> context) {
 }
 
 void Timers::clear() {
-  timers_.clear();
-  queue_.clear();
-}
-
-double Timers::now() {
-  using namespace std::chrono;
-  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-double Timers::nextDue() const {
-  return queue_.empty() ? -1 : std::get<0>(*queue_.begin());
+  while (!timers_.empty()) remove(timers_.begin()->first);
 }
 
 void Timers::setTimeout(const v8::FunctionCallbackInfo<v8::Value>& info) {
@@ -68,7 +84,7 @@ void Timers::setInterval(const v8::FunctionCallbackInfo<v8::Value>& info) {
 }
 
 void Timers::clearTimer(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  // Anything but a timer's id clears nothing, as in a browser.
+  // Anything but a timer's id clears nothing, as in Node.
   if (info.Length() < 1 || !info[0]->IsNumber()) return;
   const double id = info[0].As<v8::Number>()->Value();
   if (id >= 1 && id <= 2147483647.0 && id == std::floor(id)) {
@@ -85,86 +101,118 @@ void Timers::set(const v8::FunctionCallbackInfo<v8::Value>& info, bool repeat) {
                         : "setTimeout: the callback must be a function")));
     return;
   }
-  double delay = 0;
+  double delay = 1;
   if (info.Length() > 1 && !info[1]->IsUndefined()) {
     if (!info[1]->NumberValue(context).To(&delay)) return;  // a valueOf threw
   }
-  if (!(delay > 0)) delay = 0;  // negative, NaN
-  if (delay > kMaxDelay) delay = 1;
+  if (!(delay >= 1 && delay <= kMaxDelay)) delay = 1;  // 0, negative, NaN, too long
   if (lastId_ == 2147483647) lastId_ = 0;  // ids wrap around, skipping those in use
   int id = ++lastId_;
   while (timers_.count(id) != 0) id = ++lastId_;
 
-  Timer& timer = timers_[id];
-  timer.function.Reset(isolate, info[0].As<v8::Function>());
-  for (int i = 2; i < info.Length(); ++i) timer.args.emplace_back(isolate, info[i]);
-  if (repeat) timer.interval = delay;
-  schedule(id, timer, now() + delay);
+  auto timer = std::make_unique<Timer>();
+  timer->timers = this;
+  timer->id = id;
+  timer->repeat = repeat;
+  timer->function.Reset(isolate, info[0].As<v8::Function>());
+  for (int i = 2; i < info.Length(); ++i) timer->args.emplace_back(isolate, info[i]);
+  uv_timer_init(loop_.uv(), &timer->handle);
+  timer->handle.data = timer.get();
+  // Truncated, as Node does: no timer promises sub-millisecond accuracy.
+  const auto ms = static_cast<std::uint64_t>(std::trunc(delay));
+  uv_timer_start(&timer->handle, onTimer, ms, repeat ? ms : 0);
+  timers_.emplace(id, std::move(timer));
   info.GetReturnValue().Set(id);
-}
-
-void Timers::schedule(int id, Timer& timer, double due) {
-  timer.due = due;
-  timer.order = ++lastOrder_;
-  queue_.emplace(timer.due, timer.order, id);
 }
 
 void Timers::remove(int id) {
   auto at = timers_.find(id);
   if (at == timers_.end()) return;
-  queue_.erase({at->second.due, at->second.order, id});
+  Timer* timer = at->second.release();
   timers_.erase(at);
+  timer->function.Reset();
+  timer->args.clear();
+  // Freed once libuv has closed the handle (after a timer's own function
+  // has returned, when it clears itself).
+  uv_close(reinterpret_cast<uv_handle_t*>(&timer->handle),
+           [](uv_handle_t* handle) { delete static_cast<Timer*>(handle->data); });
 }
 
-bool Timers::runDue(v8::Isolate* isolate, double now, const Failed& failed) {
-  // Taken first: a timer that sets another with no delay does not run it in
-  // the same call, so a 0 ms interval cannot hold the loop.
-  std::vector<std::tuple<double, std::uint64_t, int>> due;
-  for (const auto& entry : queue_) {
-    if (std::get<0>(entry) > now) break;
-    due.push_back(entry);
-  }
-  for (const auto& entry : due) {
-    const int id = std::get<2>(entry);
-    auto at = timers_.find(id);
-    // Cleared, or set anew, by a timer that ran before it.
-    if (at == timers_.end() || at->second.order != std::get<1>(entry)) continue;
-    v8::HandleScope scope(isolate);
+void Timers::onTimer(uv_timer_t* handle) {
+  auto* timer = static_cast<Timer*>(handle->data);
+  Timers& timers = *timer->timers;
+  JsLoop& loop = timers.loop_;
+  if (loop.stopping()) return;
+  v8::Isolate* isolate = loop.isolate();
+  v8::HandleScope scope(isolate);
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  v8::Local<v8::Function> function = timer->function.Get(isolate);
+  std::vector<v8::Local<v8::Value>> args;
+  args.reserve(timer->args.size());
+  for (const auto& arg : timer->args) args.push_back(arg.Get(isolate));
+  // A timeout is done before its function runs: clearTimeout(id) inside
+  // it is a no-op. An interval is already set again by libuv.
+  if (!timer->repeat) timers.remove(timer->id);
+  v8::TryCatch tryCatch(isolate);
+  static_cast<void>(function->Call(context, v8::Undefined(isolate),
+                                   static_cast<int>(args.size()), args.data()));
+  loop.finish(tryCatch, "timer");
+}
+
+void Timers::queueMicrotask(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::Local<v8::Value> callback = info.Length() > 0 ? info[0] : v8::Undefined(isolate).As<v8::Value>();
+  if (!callback->IsFunction()) {
+    const std::string message = "The \"callback\" argument must be of type function. Received " +
+                                received(isolate, callback);
+    v8::Local<v8::Value> error = v8::Exception::TypeError(
+        v8::String::NewFromUtf8(isolate, message.c_str()).ToLocalChecked());
     v8::Local<v8::Context> context = isolate->GetCurrentContext();
-    Timer& timer = at->second;
-    v8::Local<v8::Function> function = timer.function.Get(isolate);
-    std::vector<v8::Local<v8::Value>> args;
-    args.reserve(timer.args.size());
-    for (const auto& arg : timer.args) args.push_back(arg.Get(isolate));
-    queue_.erase(entry);
-    if (timer.interval >= 0) {
-      schedule(id, timer, now + timer.interval);
-    } else {
-      timers_.erase(at);  // clearTimeout(id) in its own function is a no-op
-    }
-    v8::TryCatch tryCatch(isolate);
-    static_cast<void>(function->Call(context, v8::Undefined(isolate),
-                                     static_cast<int>(args.size()), args.data()));
-    if (!tryCatch.HasCaught()) isolate->PerformMicrotaskCheckpoint();
-    if (tryCatch.HasCaught() && !failed(tryCatch)) return false;
+    static_cast<void>(error.As<v8::Object>()->Set(context, newText(isolate, "code"),
+                                                  newText(isolate, "ERR_INVALID_ARG_TYPE")));
+    isolate->ThrowException(error);
+    return;
   }
-  return true;
+  // Run through a function of the loop's, so that what the callback
+  // throws is reported as uncaught, as a timer's is.
+  v8::Local<v8::Function> runner;
+  if (!v8::Function::New(isolate->GetCurrentContext(), runMicrotask, callback, 0,
+                         v8::ConstructorBehavior::kThrow)
+           .ToLocal(&runner)) {
+    return;
+  }
+  isolate->EnqueueMicrotask(runner);
 }
 
-std::string Timers::describe(v8::Isolate* isolate, double now) const {
+void Timers::runMicrotask(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::TryCatch tryCatch(isolate);
+  static_cast<void>(info.Data().As<v8::Function>()->Call(isolate->GetCurrentContext(),
+                                                          v8::Undefined(isolate), 0, nullptr));
+  if (!tryCatch.HasCaught() || tryCatch.HasTerminated()) return;
+  JsLoop* loop = JsLoop::current();
+  if (loop == nullptr) return;
+  loop->keepReported(tryCatch.Exception(), whereThrown(isolate, tryCatch.Message()), "microtask");
+}
+
+std::string Timers::describe(v8::Isolate* isolate) const {
+  std::vector<const Timer*> set;
+  for (const auto& entry : timers_) set.push_back(entry.second.get());
+  // libuv's own order: due time, then the order they were started in.
+  std::sort(set.begin(), set.end(), [](const Timer* a, const Timer* b) {
+    return std::make_tuple(a->handle.timeout, a->handle.start_id) <
+           std::make_tuple(b->handle.timeout, b->handle.start_id);
+  });
   std::string text;
   v8::HandleScope scope(isolate);
-  for (const auto& entry : queue_) {
-    const int id = std::get<2>(entry);
-    const Timer& timer = timers_.at(id);
-    v8::String::Utf8Value name(isolate, timer.function.Get(isolate)->GetDebugName());
+  for (const Timer* timer : set) {
+    v8::String::Utf8Value name(isolate, timer->function.Get(isolate)->GetDebugName());
     std::string shown = *name != nullptr && name.length() > 0 ? *name : "anonymous function";
-    const long in = std::lround(std::max(0.0, timer.due - now));
-    text += "  timer " + std::to_string(id) + ": " +
-            (timer.interval >= 0
-                 ? "setInterval(" + shown + ", " + std::to_string(std::lround(timer.interval)) +
-                       " ms)"
-                 : "setTimeout(" + shown + ")") +
+    const std::uint64_t in = uv_timer_get_due_in(&timer->handle);
+    text += "  timer " + std::to_string(timer->id) + ": " +
+            (timer->repeat ? "setInterval(" + shown + ", " +
+                                 std::to_string(uv_timer_get_repeat(&timer->handle)) + " ms)"
+                           : "setTimeout(" + shown + ")") +
             ", next due in " + std::to_string(in) + " ms\n";
   }
   return text;

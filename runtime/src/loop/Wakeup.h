@@ -1,20 +1,16 @@
-// What the JavaScript thread's loop sleeps on while it has nothing to do, and
-// what wakes it: a call Java queued, a task V8 posted or finished, a Java
-// thread that ended, a signal.
+// What wakes the JavaScript thread's loop: a call Java queued, a task V8
+// posted or finished, a Java thread that ended or left an exception
+// uncaught, a debugger's message, a stop the watchdog asks for.
 #pragma once
 
 namespace titanium {
 namespace host {
 namespace internal {
 
-// Makes the pipe the loop sleeps on; false when the system has none to give.
-bool openWakeup();
-// Wakes the loop, or has its next wait return at once. Safe in a signal
-// handler and from any thread.
+// From another thread: one coalescing uv_async_send to the live loop. On
+// the JavaScript thread itself: the loop is awake, and only notes that it
+// has work before it next waits. Nothing happens when no loop lives.
 void wakeLoop();
-// Sleeps until woken or `timeoutMs` passed (-1: no limit), then takes every
-// wake-up given so far.
-void waitForWake(int timeoutMs);
 
 }  // namespace internal
 }  // namespace host

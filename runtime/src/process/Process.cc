@@ -17,7 +17,6 @@
 #include "jni/KrollFunctions.h"
 #include "loop/HostPlatform.h"
 #include "loop/JavaThreads.h"
-#include "loop/Wakeup.h"
 #include "titanium/JNIUtil.h"
 #include "titanium/host/Runtime.h"
 
@@ -47,10 +46,6 @@ bool startV8(ProcessState& state, std::string* error) {
   }
   // ICU data is built into Debian's libnode (system libicu), so no data file
   // needs to be located.
-  if (!internal::openWakeup()) {
-    *error = "the event loop cannot be set up (no pipe)";
-    return false;
-  }
   state.platform = internal::newHostPlatform(2);
   v8::V8::InitializePlatform(state.platform.get());
   if (!v8::V8::Initialize()) {

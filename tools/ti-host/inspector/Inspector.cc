@@ -102,9 +102,21 @@ class InspectorImpl final : public Inspector,
   InspectorImpl(titanium::host::Runtime& runtime, const InspectOptions& options)
       : runtime_(runtime), options_(options), isolate_(runtime.isolate()) {}
 
-  ~InspectorImpl() override { finish(); }
+  ~InspectorImpl() override {
+    finish();
+    titanium::host::EventLoop::removeStopHook(stopHook_);
+  }
 
   bool start(const std::string& scriptPath, std::string* error) {
+    // A signal or the time limit wakes every wait of the debugger's: for a
+    // client, while paused, for the disconnect.
+    stopHook_ = titanium::host::EventLoop::onStop([this] {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopRequested_ = true;
+      }
+      ready_.notify_all();
+    });
     inspector_ = v8_inspector::V8Inspector::create(isolate_, this);
     v8::HandleScope scope(isolate_);
     const std::string name = "ti-host";
@@ -135,7 +147,7 @@ class InspectorImpl final : public Inspector,
   void beforeScript() override {
     if (options_.waitForDebugger) {
       waitingForDebugger_ = true;
-      while (waitingForDebugger_ && !finished_) runOnce(true);
+      while (waitingForDebugger_ && !finished_ && !stopRequested()) runOnce(true);
     }
     if (options_.breakOnStart && session_) {
       const std::string reason = "Break on start";
@@ -154,7 +166,7 @@ class InspectorImpl final : public Inspector,
       std::fflush(stdout);
       std::fprintf(stderr, "Waiting for the debugger to disconnect...\n");
       std::fflush(stderr);
-      while (session_) runOnce(true);
+      while (session_ && !stopRequested()) runOnce(true);
     }
     finished_ = true;
     server_.stop();
@@ -177,7 +189,7 @@ class InspectorImpl final : public Inspector,
     if (paused_) return;
     paused_ = true;
     quitPause_ = false;
-    while (!quitPause_ && session_) runOnce(true);
+    while (!quitPause_ && session_ && !stopRequested()) runOnce(true);
     paused_ = false;
   }
   void quitMessageLoopOnPause() override { quitPause_ = true; }
@@ -218,14 +230,19 @@ class InspectorImpl final : public Inspector,
         this);
   }
 
-  // Handles one event; with `wait`, waits for one first. False when there
-  // was none.
+  bool stopRequested() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stopRequested_;
+  }
+
+  // Handles one event; with `wait`, waits for one first (or for a stop).
+  // False when there was none.
   bool runOnce(bool wait) {
     Event event;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       if (wait) {
-        ready_.wait(lock, [this] { return !events_.empty() || stopped_; });
+        ready_.wait(lock, [this] { return !events_.empty() || stopped_ || stopRequested_; });
       }
       if (events_.empty()) return false;
       event = std::move(events_.front());
@@ -267,6 +284,8 @@ class InspectorImpl final : public Inspector,
   std::condition_variable ready_;
   std::deque<Event> events_;
   bool stopped_ = false;
+  bool stopRequested_ = false;  // guarded by mutex_
+  int stopHook_ = 0;
   bool paused_ = false;
   bool quitPause_ = false;
   bool waitingForDebugger_ = false;

@@ -1,14 +1,20 @@
-// The JavaScript thread's event loop: after the script, a run goes on for as
-// long as something can still call into it, and then ends by itself.
+// The JavaScript thread's event loop, on libuv as Node's is: after the
+// script, a run goes on for as long as something can still call into it,
+// and then ends by itself.
 //
-// What keeps a run alive: a timer that is set; a call Java queued
-// (KrollFunction.callAsync); V8's own pending work (a WebAssembly compilation,
-// the task that settles its promise, an Atomics.waitAsync timeout); a Java
-// thread the app or the module started that is alive and not a daemon, as
-// the JVM itself stays alive for one. While nothing is due the loop sleeps
-// without using the CPU until a call is queued, a timer or a task comes due,
-// a Java thread ends or a signal comes. Microtasks run after each callback,
-// timer and task.
+// What keeps a run alive, each as a referenced libuv handle: a timer that is
+// set; a call Java queued (KrollFunction.callAsync); V8's own pending work (a
+// WebAssembly compilation, the task that settles its promise, an
+// Atomics.waitAsync); a Java thread the app or the module started that is
+// alive and not a daemon, as the JVM itself stays alive for one. While
+// nothing is due the loop sleeps in libuv's poll until a call is queued, a
+// timer or a task comes due, a Java thread ends or a stop is asked for.
+// Microtasks run after each callback, timer and task.
+//
+// What ends a run that does not end by itself: --timeout and SIGINT/SIGTERM,
+// watched on a thread of their own, which interrupts JavaScript that does
+// not return (V8's TerminateExecution) and wakes whatever the JavaScript
+// thread waits in.
 #pragma once
 
 #include <v8.h>
@@ -24,25 +30,24 @@ namespace titanium {
 namespace host {
 
 // An exception nobody caught: thrown by a callback Java queued, a timer's
-// function or a task of V8's (a FinalizationRegistry's cleanup).
+// function, a microtask or a task of V8's (a FinalizationRegistry's cleanup).
 struct Uncaught {
   v8::Local<v8::Value> exception;
   std::string where;   // "file:line" where it was thrown; "" when V8 knows none
-  const char* source;  // "callback", "timer" or "task"
+  const char* source;  // "callback", "timer", "microtask" or "task"
 };
 
 struct LoopSettings {
-  // The run ends as timed out once it has lasted this long; 0: no limit.
-  double timeoutSeconds = 0;
   // Told each uncaught exception; false ends the run (LoopEnd::kFailed).
   std::function<bool(const Uncaught&)> uncaught;
-  // Called after each turn; false ends the run (LoopEnd::kFailed), e.g. on a
-  // promise rejected with no handler.
+  // Called after each callback, timer and task with its microtasks; false
+  // ends the run (LoopEnd::kFailed), e.g. on a promise rejected with no
+  // handler.
   std::function<bool()> afterTurn;
   // Told each exception a Java thread left uncaught ("Java thread "name":
   // <stack trace>"), as it is found. The run goes on.
   std::function<void(const std::string&)> javaUncaught;
-  // Called at the start of each turn, on the JavaScript thread: for work of
+  // Called on the JavaScript thread whenever the loop is woken: for work of
   // the host's own that wakes the loop with wake() (a debugger's messages).
   std::function<void()> eachTurn;
 };
@@ -50,8 +55,8 @@ struct LoopSettings {
 enum class LoopEnd {
   kIdle,       // nothing keeps the run alive any more
   kFailed,     // a setting's hook said to stop
-  kTimedOut,   // timeoutSeconds passed
-  kSignalled,  // interrupt() was called (SIGINT, SIGTERM)
+  kTimedOut,   // the run lasted the time limitRun() gave it
+  kSignalled,  // SIGINT or SIGTERM
 };
 
 struct LoopOutcome {
@@ -75,15 +80,35 @@ class TITANIUM_RUNTIME_API EventLoop {
   // Runs `runtime`'s loop until it ends; on the runtime's JavaScript thread.
   static LoopOutcome run(Runtime& runtime, const LoopSettings& settings);
 
-  // Ends a running loop at its next turn. Safe in a signal handler.
-  static void interrupt(int signal);
+  // Watches for SIGINT and SIGTERM from now on, on a thread of its own
+  // (once per process): the first ends the run (JavaScript that does not
+  // return is interrupted), a second SIGINT, or any signal once the run is
+  // over, ends the process at once with 128 + the signal. When the
+  // JavaScript thread does not come back to the loop within `graceSeconds`
+  // of a stop (it is inside a Java call that does not return),
+  // `abandoned(status)` is called on the watching thread; it must end the
+  // process. The JVM must not handle the signals itself (-Xrs). False with
+  // the reason when the thread cannot be made.
+  static bool handleSignals(double graceSeconds, void (*abandoned)(int status),
+                            std::string* error);
+  // The run ends as timed out once `seconds` have passed from now.
+  static void limitRun(double seconds);
+  // True once a stop (a signal, the time limit) was asked for; `outcome`
+  // then tells it, with what kept the run alive (the JavaScript that was
+  // interrupted among it). For a host that runs JavaScript outside run()
+  // (the script itself).
+  static bool stopped(Runtime& runtime, LoopOutcome* outcome);
+  // Called on the watching thread when a stop is asked for, to wake what
+  // the JavaScript thread may wait in besides the loop (a debugger's pause).
+  // Hooks run under a lock and must only wake what waits.
+  static int onStop(std::function<void()> hook);
+  static void removeStopHook(int id);
+  // The run is over and the process shuts down: a signal ends it at once.
+  static void runOver();
+
   // Has a loop that sleeps run a turn (see LoopSettings::eachTurn). Safe
-  // from any thread and in a signal handler.
+  // from any thread.
   static void wake();
-  // SIGINT and SIGTERM end the loop at its next turn; a second SIGINT ends
-  // the process at once with status 130. The JVM must not handle them
-  // itself (-Xrs).
-  static void handleSignals();
 
   // Interrupts the Java threads that keep a run alive and waits up to
   // `millis` for them to end; true when none is left.

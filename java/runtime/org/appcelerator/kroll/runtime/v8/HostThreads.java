@@ -77,7 +77,7 @@ public final class HostThreads {
     synchronized (WATCH_LOCK) {
       watching = false;
     }
-    nativeWake();
+    nativeThreadsEnded();
   }
 
   /** Each live thread by name with its stack, for a report of what kept a run alive. */
@@ -130,13 +130,21 @@ public final class HostThreads {
   }
 
   private static void uncaught(Thread thread, Throwable throwable) {
-    StringWriter text = new StringWriter();
-    throwable.printStackTrace(new PrintWriter(text));
-    String report = "Java thread \"" + thread.getName() + "\": " + text;
+    String report;
+    try {
+      StringWriter text = new StringWriter();
+      throwable.printStackTrace(new PrintWriter(text));
+      report = "Java thread \"" + thread.getName() + "\": " + text;
+    } catch (Throwable unreadable) {
+      // An exception whose text cannot be read (its toString throws, there
+      // is no memory left) still fails the run, told by its class.
+      report = "Java thread \"" + thread.getName() + "\": " + throwable.getClass().getName()
+          + " (its text cannot be read: " + unreadable.getClass().getName() + ")\n";
+    }
     synchronized (UNCAUGHT) {
       UNCAUGHT.add(report);
     }
-    nativeWake();
+    nativeUncaught();
   }
 
   private static Thread[] allThreads() {
@@ -152,5 +160,7 @@ public final class HostThreads {
     return result;
   }
 
-  private static native void nativeWake();
+  private static native void nativeThreadsEnded();
+
+  private static native void nativeUncaught();
 }
