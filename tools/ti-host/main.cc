@@ -194,6 +194,9 @@ int runScript(Runtime& runtime, const std::string& source, const std::string& na
     // the report is still ti-host's.
     tryCatch.SetVerbose(true);
     debugger->beforeScript();
+    // A stop while it waited for a debugger: the script does not start.
+    LoopOutcome stopped;
+    if (EventLoop::stopped(runtime, &stopped)) return kStoppedInScript;
   }
   if (!runtime.run(source, name).IsEmpty()) {
     // The script's microtasks have run with it: a promise rejected by now

@@ -19,6 +19,34 @@ var cases = {
     }
   },
   stubborn: function () { module.emitFeedback("stubborn", function () {}); },
+  // Chains of awaited answers, each from a thread that answers at once and
+  // ends: no answer is lost to the moment the thread ends at.
+  instantChains: async function () {
+    var chains = Number(ti.argv[1]), rounds = Number(ti.argv[2]);
+    for (var chain = 0; chain < chains; chain++) {
+      for (var i = 0; i < rounds; i++) {
+        await new Promise(function (resolve) { module.emitFeedback("instant", resolve); });
+      }
+    }
+    console.log("awaited " + chains + " chains of " + rounds + " answers");
+  },
+  // An uncaught exception while an executor nobody shut down waits for
+  // work ends the run at once (ti.argv[1]: where it is thrown).
+  throwWithLiveThread: function () {
+    var where = ti.argv[1];
+    module.emitFeedback("idleExecutor", function (text) {
+      console.log(text);
+      if (where === "callback") throw new Error("thrown in a callback");
+      if (where === "timer") setTimeout(function () { throw new Error("thrown in a timer"); }, 1);
+    });
+    if (where === "script") throw new Error("thrown in the script");
+  },
+  // A repeating task whose call fails once the run has ended.
+  repeatingAfterEnd: function () {
+    module.emitFeedback("repeating", function () {});
+    throw new Error("the script fails");
+  },
+  throwUnreadable: function () { module.emitFeedback("throwUnreadable", function () {}); },
   // One function handed to Java ti.argv[1] times in one turn, called back at
   // once each time: Java's heap and the process's memory stay bounded.
   calls: function () {

@@ -70,6 +70,41 @@ var cases = {
       console.log("waitAsync with a timeout: " + outcome);
     });
   },
+  // Atomics.waitAsync with no timeout, notified at once from a timer: V8
+  // settles it with a task posted from the JavaScript thread itself.
+  waitAsyncInTimer: function () {
+    setTimeout(function () {
+      var cells = new Int32Array(new SharedArrayBuffer(8));
+      Atomics.waitAsync(cells, 0, 0).value.then(function (outcome) {
+        console.log("waitAsync in a timer: " + outcome);
+      });
+      Atomics.notify(cells, 0);
+    }, 1);
+  },
+  // JavaScript that never returns, in the script or in a timer: only a
+  // stop from outside ends it.
+  busyScript: function () {
+    console.log("script done");
+    for (;;) {}
+  },
+  busyTimer: function () {
+    setTimeout(function spin() {
+      console.log("spinning");
+      for (;;) {}
+    }, 1);
+  },
+  // Clearing works for every id, the first one included: nothing runs.
+  clearEvery: function () {
+    var ids = [];
+    for (var i = 0; i < 5; i++) ids.push(setTimeout(function () { console.log("not cleared"); }, 1));
+    ids.push(setInterval(function () { console.log("not cleared"); }, 1));
+    console.log("first id: " + ids[0]);
+    ids.forEach(function (id, index) { (index % 2 ? clearInterval : clearTimeout)(id); });
+  },
+  // A microtask that throws is an uncaught exception, as in Node.
+  microtaskThrows: function () {
+    queueMicrotask(function () { throw new Error("microtask failed"); });
+  },
   // A FinalizationRegistry's cleanup that throws is an uncaught exception.
   cleanupThrows: function () {
     var registry = new FinalizationRegistry(function (held) {

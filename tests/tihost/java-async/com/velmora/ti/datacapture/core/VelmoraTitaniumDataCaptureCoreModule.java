@@ -6,6 +6,7 @@ import java.nio.file.Paths;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
+import java.util.concurrent.ScheduledExecutorService;
 import java.util.concurrent.TimeUnit;
 import org.appcelerator.kroll.KrollFunction;
 import org.appcelerator.kroll.KrollModule;
@@ -81,6 +82,27 @@ public class VelmoraTitaniumDataCaptureCoreModule extends KrollModule {
         break;
       case "unreadable": // an exception whose text cannot be read
         throw new UnreadableException();
+      case "instant": // at once, from a thread that then ends
+        start("instant answerer", false, () -> callback.callAsync(new Object[] {what}));
+        break;
+      case "idleExecutor": { // an executor nobody shuts down: its thread waits for work
+        ExecutorService executor = Executors.newSingleThreadExecutor(
+            task -> new Thread(task, "idle executor"));
+        executor.execute(() -> callback.callAsync(new Object[] {"from the idle executor"}));
+        break;
+      }
+      case "repeating": { // every 5 ms until a call fails, which ends the task
+        ScheduledExecutorService executor = Executors.newSingleThreadScheduledExecutor(
+            task -> new Thread(task, "repeating executor"));
+        executor.scheduleAtFixedRate(
+            () -> callback.callAsync(new Object[] {"tick"}), 5, 5, TimeUnit.MILLISECONDS);
+        break;
+      }
+      case "throwUnreadable": // a thread that dies of an exception whose text cannot be read
+        start("unreadable worker", false, () -> {
+          throw new UnreadableException();
+        });
+        break;
       case "call": // at once, on the JavaScript thread
         callback.call(new Object[] {what});
         break;
