@@ -17,7 +17,7 @@
 
 #include "conversions/Conversions.h"
 #include "jni/Exceptions.h"
-#include "jni/JavaTypes.h"
+#include "base/JavaTypes.h"
 
 namespace titanium {
 namespace host {

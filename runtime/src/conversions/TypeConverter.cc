@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "conversions/Conversions.h"
-#include "lifetime/Counters.h"
+#include "base/Counters.h"
 #include "jni/Exceptions.h"
-#include "jni/JavaTypes.h"
-#include "jni/KrollFunctions.h"
+#include "base/JavaTypes.h"
+#include "conversions/KrollFunctions.h"
 #include "titanium/JSException.h"
 
 namespace titanium {

@@ -7,7 +7,7 @@
 
 #include "AndroidLog.h"
 #include "jni/Exceptions.h"
-#include "lifetime/RuntimeState.h"
+#include "base/RuntimeState.h"
 
 namespace titanium {
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "lifetime/Counters.h"
-#include "jni/JavaTypes.h"
+#include "base/Counters.h"
+#include "base/JavaTypes.h"
 #include "titanium/host/Runtime.h"
 
 namespace titanium {

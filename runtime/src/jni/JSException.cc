@@ -5,8 +5,8 @@
 #include <string>
 
 #include "jni/Exceptions.h"
-#include "jni/JavaTypes.h"
-#include "jni/KrollFunctions.h"
+#include "base/JavaTypes.h"
+#include "jni/ThrownThroughJava.h"
 #include "titanium/JNIUtil.h"
 #include "titanium/TypeConverter.h"
 

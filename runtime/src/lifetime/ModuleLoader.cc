@@ -5,7 +5,7 @@
 #include <string>
 
 #include "jni/Exceptions.h"
-#include "lifetime/RuntimeState.h"
+#include "base/RuntimeState.h"
 
 namespace titanium {
 namespace host {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "jni/Exceptions.h"
-#include "lifetime/RuntimeState.h"
+#include "base/RuntimeState.h"
 
 namespace titanium {
 namespace host {
@@ -98,7 +98,7 @@ void PromiseRejections::forget(int hash, std::uint64_t order) {
 }  // namespace internal
 
 bool Runtime::takeUnhandledRejection(v8::Local<v8::Value>* reason, std::string* where) {
-  return state_->rejections.take(state_->isolate, reason, where);
+  return state_->rejections->take(state_->isolate, reason, where);
 }
 
 }  // namespace host

@@ -10,17 +10,19 @@
 #include <string>
 
 #include "lifetime/Builtins.h"
+#include "lifetime/PromiseRejections.h"
+#include "lifetime/RuntimeBindings.h"
 #include "jni/Exceptions.h"
-#include "jni/KrollFunctions.h"
-#include "lifetime/LiveRuntime.h"
+#include "conversions/KrollFunctions.h"
+#include "base/LiveRuntime.h"
 #include "AndroidLog.h"
 #include "loop/HostPlatform.h"
 #include "loop/JsLoop.h"
 #include "loop/Timers.h"
 #include "loop/Watchdog.h"
 #include "proxies/Proxies.h"
-#include "lifetime/RuntimeState.h"
-#include "process/StackLimit.h"
+#include "base/RuntimeState.h"
+#include "base/StackLimit.h"
 #include "titanium/Proxy.h"
 
 namespace titanium {
@@ -85,7 +87,9 @@ Runtime::Runtime() : state_(new State) {
   params.array_buffer_allocator = s.allocator.get();
   params.constraints.set_stack_limit(reinterpret_cast<std::uint32_t*>(stackLimit));
   s.isolate = v8::Isolate::New(params);
-  s.rejections.watch(s.isolate);
+  s.rejections = std::make_unique<internal::PromiseRejections>();
+  s.bindings = std::make_unique<internal::RuntimeBindings>();
+  s.rejections->watch(s.isolate);
   s.scopes.emplace(s.isolate);
   s.context.Reset(s.isolate, s.scopes->context);
   s.env = JNIUtil::getJNIEnv();
@@ -111,13 +115,13 @@ Runtime::~Runtime() {
   State& s = *state_;
   {
     v8::HandleScope scope(s.isolate);
-    s.bindings.disposeAtEnd(s.isolate);
+    s.bindings->disposeAtEnd(s.isolate);
     internal::endRuntimeFunctions(s.env);
     internal::deleteAttachedJavaObjects();
     internal::releaseProxyTemplates();
     Proxy::inheritSymbol.Reset();
     Proxy::constructorSymbol.Reset();
-    s.rejections.clear();
+    s.rejections->clear();
     s.loop.reset();
     s.lastFatal.Reset();
     gLiveState = nullptr;

@@ -9,7 +9,7 @@
 #include "proxies/BindingRegistry.h"
 #include "lifetime/Builtins.h"
 #include "jni/Exceptions.h"
-#include "lifetime/RuntimeState.h"
+#include "base/RuntimeState.h"
 
 namespace titanium {
 namespace host {
@@ -60,7 +60,7 @@ v8::MaybeLocal<v8::Object> Runtime::binding(const char* name) {
   v8::EscapableHandleScope scope(isolate);
   if (name == nullptr) name = "";
   v8::Local<v8::Object> exports;
-  if (state_->bindings.find(isolate, name).ToLocal(&exports)) return scope.Escape(exports);
+  if (state_->bindings->find(isolate, name).ToLocal(&exports)) return scope.Escape(exports);
 
   bindings::BindEntry* entry = internal::builtinBinding(name);
   if (entry == nullptr) entry = internal::findBinding(name);
@@ -70,7 +70,7 @@ v8::MaybeLocal<v8::Object> Runtime::binding(const char* name) {
   }
   v8::Local<v8::Context> context = isolate->GetCurrentContext();
   exports = v8::Object::New(isolate);
-  state_->bindings.add(isolate, name, entry, exports);
+  state_->bindings->add(isolate, name, entry, exports);
   v8::TryCatch tryCatch(isolate);
   entry->bind(exports, context);
   if (tryCatch.HasCaught()) {
@@ -80,7 +80,7 @@ v8::MaybeLocal<v8::Object> Runtime::binding(const char* name) {
   return scope.Escape(exports);
 }
 
-void Runtime::disposeBindings() { state_->bindings.disposeAll(state_->isolate); }
+void Runtime::disposeBindings() { state_->bindings->disposeAll(state_->isolate); }
 
 }  // namespace host
 }  // namespace titanium

@@ -5,7 +5,7 @@
 
 #include <csignal>
 
-#include "lifetime/RuntimeState.h"
+#include "base/RuntimeState.h"
 #include "loop/CallQueue.h"
 #include "loop/JavaThreads.h"
 #include "loop/JsLoop.h"

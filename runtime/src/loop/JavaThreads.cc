@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "jni/JavaTypes.h"
+#include "base/JavaTypes.h"
 #include "loop/Wakeup.h"
 
 namespace titanium {

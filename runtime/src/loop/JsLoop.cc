@@ -6,7 +6,7 @@
 #include <mutex>
 #include <utility>
 
-#include "lifetime/LiveRuntime.h"
+#include "base/LiveRuntime.h"
 #include "loop/CallQueue.h"
 #include "loop/HostPlatform.h"
 #include "loop/JavaThreads.h"
@@ -88,8 +88,11 @@ JsLoop::~JsLoop() {
         reinterpret_cast<uv_handle_t*>(&v8Timer_), reinterpret_cast<uv_handle_t*>(&everyPass_)}) {
     uv_close(handle, nullptr);
   }
-  // The close callbacks, the timers' among them.
-  uv_run(&loop_, UV_RUN_DEFAULT);
+  // The close callbacks, the timers' among them. A stop asked for in the
+  // last pass would keep libuv from running them.
+  loop_.stop_flag = 0;
+  while (uv_run(&loop_, UV_RUN_DEFAULT) != 0) {
+  }
   uv_loop_close(&loop_);
   timers_.reset();
   kept_.clear();
@@ -108,6 +111,7 @@ JsLoop::End JsLoop::run(const LoopHooks& hooks) {
   end_ = End::kIdle;
   drain();
   while (!stopping()) {
+    loop_.stop_flag = 0;  // what an earlier pass left
     uv_run(&loop_, UV_RUN_DEFAULT);
     if (stopping() || !stillAlive()) break;
   }
@@ -122,7 +126,10 @@ int JsLoop::runOnce(const LoopHooks& hooks) {
   end_ = End::kIdle;
   callsRan_ = 0;
   drain();
-  if (!stopping()) uv_run(&loop_, UV_RUN_NOWAIT);
+  if (!stopping()) {
+    loop_.stop_flag = 0;
+    uv_run(&loop_, UV_RUN_NOWAIT);
+  }
   if (everyPassWork_) everyPassWork_();
   hooks_ = nullptr;
   end_ = End::kIdle;
@@ -141,11 +148,7 @@ void JsLoop::onEveryPass(uv_check_t* handle) {
 // loop: run once per wake-up, per idle pass while work is runnable, and
 // when V8's next delayed task is due.
 void JsLoop::drain() {
-  if (stopping() || hooks_ == nullptr) return;
-  if (Watchdog::requested() != 0) {
-    end(End::kStopped);
-    return;
-  }
+  if (hooks_ == nullptr || !mayRun()) return;
   if (hooks_->eachTurn) hooks_->eachTurn();
   if (takeJavaUncaughtNews()) {
     for (const std::string& report : takeJavaUncaught(env_)) {
@@ -169,6 +172,10 @@ bool JsLoop::runQueuedCalls() {
   // after the timers that came due meanwhile.
   QueuedCall* calls = CallQueue::takeAll();
   while (calls != nullptr) {
+    if (!mayRun()) {
+      CallQueue::putBack(calls);
+      return false;
+    }
     QueuedCall* call = calls;
     calls = CallQueue::next(call);
     bool goOn;
@@ -191,7 +198,7 @@ bool JsLoop::runQueuedCalls() {
 
 bool JsLoop::runV8Tasks() {
   v8::Platform* platform = innerPlatform(Process::platform());
-  while (!stopping()) {
+  while (mayRun()) {
     v8::HandleScope scope(isolate_);
     v8::TryCatch tryCatch(isolate_);
     if (!v8::platform::PumpMessageLoop(platform, isolate_)) break;
@@ -287,6 +294,13 @@ bool JsLoop::reportKept() {
     }
   }
   return true;
+}
+
+bool JsLoop::mayRun() {
+  if (stopping()) return false;
+  if (Watchdog::requested() == 0) return true;
+  end(End::kStopped);
+  return false;
 }
 
 void JsLoop::end(End end) {

@@ -80,6 +80,9 @@ class JsLoop {
   void markRunnable();
   // Ends a running pass after the callback that runs (kFailed or kStopped).
   bool stopping() const { return end_ != End::kIdle; }
+  // Before a callback, timer or task starts: false when the run is to stop
+  // (a stop asked for from outside is seen here first).
+  bool mayRun();
 
   // After a callback, timer or task ran inside `tryCatch`: its microtasks,
   // then what it threw, reported. False when the run is to stop.

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <tuple>
 
-#include "jni/Exceptions.h"
 #include "loop/JsLoop.h"
 
 namespace titanium {
@@ -15,6 +14,10 @@ namespace {
 
 // Node's bounds: a delay must fit 32 bits, and a timer waits 1 ms at least.
 constexpr double kMaxDelay = 2147483647.0;
+
+v8::Local<v8::String> newText(v8::Isolate* isolate, const char* text) {
+  return v8::String::NewFromUtf8(isolate, text).ToLocalChecked();  // fixed texts only
+}
 
 Timers* timersOf(const v8::FunctionCallbackInfo<v8::Value>& info) {
   return static_cast<Timers*>(info.Data().As<v8::External>()->Value());
@@ -28,7 +31,15 @@ std::string received(v8::Isolate* isolate, v8::Local<v8::Value> value) {
     v8::String::Utf8Value name(isolate, value.As<v8::Object>()->GetConstructorName());
     return std::string("an instance of ") + (*name != nullptr ? *name : "Object");
   }
-  std::string text = toUtf8(isolate, value);
+  v8::TryCatch ignored(isolate);  // a Symbol has no String() of its own
+  v8::Local<v8::String> string;
+  if (!(value->IsSymbol() ? value.As<v8::Symbol>()->Description(isolate) : value)
+           ->ToString(isolate->GetCurrentContext())
+           .ToLocal(&string)) {
+    string = newText(isolate, "");
+  }
+  v8::String::Utf8Value utf8(isolate, string);
+  std::string text = *utf8 != nullptr ? *utf8 : "";
   const char* type = value->IsString()   ? "string"
                      : value->IsNumber() ? "number"
                      : value->IsBoolean() ? "boolean"
@@ -142,7 +153,7 @@ void Timers::onTimer(uv_timer_t* handle) {
   auto* timer = static_cast<Timer*>(handle->data);
   Timers& timers = *timer->timers;
   JsLoop& loop = timers.loop_;
-  if (loop.stopping()) return;
+  if (!loop.mayRun()) return;
   v8::Isolate* isolate = loop.isolate();
   v8::HandleScope scope(isolate);
   v8::Local<v8::Context> context = isolate->GetCurrentContext();

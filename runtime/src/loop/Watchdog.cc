@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -34,7 +35,7 @@ struct State {
   void (*abandoned)(int status) = nullptr;
   uv_loop_t loop;
   uv_signal_t interrupt, terminate;
-  uv_timer_t limit, grace;
+  uv_timer_t limit, grace, interruptSoon;
   uv_async_t control;
   // Written and read on the JavaScript thread only.
   std::string interruptedAt;
@@ -46,6 +47,12 @@ State& state() {
 }
 
 int statusOf(int reason) { return reason == kStopTimedOut ? 124 : 128 + reason; }
+
+// How long the JavaScript thread has to see a stop by itself (it is in the
+// loop, or in a callback that returns) before JavaScript that runs is
+// interrupted: a callback that happens to run at the moment of the stop is
+// not what kept the run alive.
+constexpr std::uint64_t kSeeItMs = 100;
 
 // On the JavaScript thread, inside the JavaScript that was running.
 void onInterrupt(v8::Isolate* isolate, void*) {
@@ -83,10 +90,15 @@ void stop(int reason) {
   {
     // The hooks run under the lock, so that none runs once it is removed.
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.isolate != nullptr) s.isolate->RequestInterrupt(onInterrupt, nullptr);
     for (const auto& hook : s.hooks) hook.second();
   }
   wakeLoop();
+  uv_timer_start(&s.interruptSoon, [](uv_timer_t*) {
+    State& s = state();
+    if (s.acknowledged.load()) return;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.isolate != nullptr) s.isolate->RequestInterrupt(onInterrupt, nullptr);
+  }, kSeeItMs, 0);
   if (s.graceMs > 0) {
     uv_timer_start(&s.grace, [](uv_timer_t*) {
       State& s = state();
@@ -127,6 +139,7 @@ bool Watchdog::start(double graceSeconds, void (*abandoned)(int status), std::st
   if (failed == 0) failed = uv_signal_init(&s.loop, &s.terminate);
   if (failed == 0) failed = uv_timer_init(&s.loop, &s.limit);
   if (failed == 0) failed = uv_timer_init(&s.loop, &s.grace);
+  if (failed == 0) failed = uv_timer_init(&s.loop, &s.interruptSoon);
   if (failed == 0) failed = uv_async_init(&s.loop, &s.control, onControl);
   if (failed == 0) failed = uv_signal_start(&s.interrupt, onSignal, SIGINT);
   if (failed == 0) failed = uv_signal_start(&s.terminate, onSignal, SIGTERM);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "jni/Exceptions.h"
-#include "lifetime/RuntimeState.h"
+#include "base/RuntimeState.h"
 #include "titanium/JSException.h"
 
 namespace titanium {

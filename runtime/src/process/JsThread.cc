@@ -27,7 +27,7 @@
 #include <string>
 
 #include "loop/JavaThreads.h"
-#include "process/StackLimit.h"
+#include "base/StackLimit.h"
 #include "titanium/host/Runtime.h"
 
 namespace titanium {
@@ -52,8 +52,6 @@ constexpr std::size_t kJvmZonePages = 32;
 // and the C library's thread-local storage, which it takes from the top of
 // the stack it is given.
 constexpr std::size_t kTopReserve = 256 * 1024;
-
-thread_local std::uintptr_t tStackLimit = 0;
 
 std::size_t pageSize() {
   const long size = ::sysconf(_SC_PAGESIZE);
@@ -105,7 +103,7 @@ void* threadMain(void* data) {
   auto* task = static_cast<Task*>(data);
   std::uintptr_t limit = 0;
   if (!planLimit(&limit, &task->error)) return nullptr;
-  tStackLimit = limit;
+  internal::setJsStackLimit(limit);
 
   // A JVM that runs already must know the thread before it calls JNI; one
   // that the body starts attaches the thread itself.
@@ -134,7 +132,7 @@ void* threadMain(void* data) {
     }
     vm->DetachCurrentThread();
   }
-  tStackLimit = 0;
+  internal::setJsStackLimit(0);
   return nullptr;
 }
 
@@ -174,13 +172,7 @@ bool JsThread::run(const std::function<void()>& body, std::string* error) {
   return true;
 }
 
-bool JsThread::current() { return tStackLimit != 0; }
-
-namespace internal {
-
-std::uintptr_t jsStackLimit() { return tStackLimit; }
-
-}  // namespace internal
+bool JsThread::current() { return internal::jsStackLimit() != 0; }
 
 }  // namespace host
 }  // namespace titanium

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "jni/JavaTypes.h"
+#include "base/JavaTypes.h"
 #include "process/JvmEntryPoints.h"
 #include "process/JvmStartOutput.h"
-#include "jni/KrollFunctions.h"
+#include "conversions/KrollFunctions.h"
 #include "loop/HostPlatform.h"
 #include "loop/JavaThreads.h"
 #include "titanium/JNIUtil.h"

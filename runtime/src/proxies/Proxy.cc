@@ -8,9 +8,9 @@
 #include <limits>
 #include <vector>
 
-#include "lifetime/Counters.h"
+#include "base/Counters.h"
 #include "jni/Exceptions.h"
-#include "jni/JavaTypes.h"
+#include "base/JavaTypes.h"
 #include "proxies/Proxies.h"
 #include "titanium/JNIUtil.h"
 #include "titanium/JSException.h"

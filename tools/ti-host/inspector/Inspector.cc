@@ -191,6 +191,8 @@ class InspectorImpl final : public Inspector,
     quitPause_ = false;
     while (!quitPause_ && session_ && !stopRequested()) runOnce(true);
     paused_ = false;
+    // Ended from outside while paused: the paused JavaScript goes no further.
+    if (stopRequested()) isolate_->TerminateExecution();
   }
   void quitMessageLoopOnPause() override { quitPause_ = true; }
   void runIfWaitingForDebugger(int) override { waitingForDebugger_ = false; }

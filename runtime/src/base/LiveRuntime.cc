@@ -1,7 +1,7 @@
 // The registry of the live Runtime: read from any thread, written by the
 // Runtime's own thread when it begins and ends.
 
-#include "lifetime/LiveRuntime.h"
+#include "base/LiveRuntime.h"
 
 #include <atomic>
 #include <thread>

@@ -29,11 +29,12 @@
 #include <vector>
 
 #include "conversions/Conversions.h"
-#include "lifetime/Counters.h"
+#include "base/Counters.h"
 #include "jni/Exceptions.h"
-#include "jni/JavaTypes.h"
-#include "jni/KrollFunctions.h"
-#include "lifetime/LiveRuntime.h"
+#include "base/JavaTypes.h"
+#include "conversions/KrollFunctions.h"
+#include "jni/ThrownThroughJava.h"
+#include "base/LiveRuntime.h"
 #include "loop/CallQueue.h"
 #include "loop/JavaThreads.h"
 #include "titanium/JSException.h"
@@ -96,28 +97,6 @@ void throwJava(JNIEnv* env, const char* className, const char* message) {
 
 constexpr char kIllegalState[] = "java/lang/IllegalStateException";
 constexpr char kKrollException[] = "org/appcelerator/kroll/KrollException";
-
-// A JavaScript exception on its way through Java, kept so that the same
-// value, with its own stack, is thrown again when the KrollException that
-// carries it reaches JavaScript. Only the latest few are kept: Java may
-// catch a KrollException and never hand it back. The JavaScript thread only.
-constexpr std::size_t kKeptThrown = 64;
-struct KeptThrown {
-  std::int64_t id;
-  v8::Global<v8::Value> value;
-};
-std::deque<KeptThrown>& keptThrown() {
-  static std::deque<KeptThrown>* kept = new std::deque<KeptThrown>;
-  return *kept;
-}
-std::int64_t gLastThrownId = 0;
-
-std::int64_t keepThrownThroughJava(v8::Isolate* isolate, v8::Local<v8::Value> exception) {
-  std::deque<KeptThrown>& kept = keptThrown();
-  if (kept.size() == kKeptThrown) kept.pop_front();
-  kept.push_back({++gLastThrownId, v8::Global<v8::Value>(isolate, exception)});
-  return gLastThrownId;
-}
 
 // Throws String(exception) to Java as a KrollException. The text goes over as
 // UTF-16: ThrowNew would read it as modified UTF-8, which cuts it at a NUL and
@@ -478,25 +457,6 @@ v8::MaybeLocal<v8::Function> krollFunctionToJs(v8::Isolate* isolate, JNIEnv* env
   return v8::Local<v8::Function>::New(isolate, slot->function);
 }
 
-bool takeThrownThroughJava(v8::Isolate* isolate, JNIEnv* env, jthrowable throwable,
-                           v8::Local<v8::Value>* original) {
-  const JavaTypes& types = javaTypes();
-  if (types.krollException == nullptr || !env->IsInstanceOf(throwable, types.krollException)) {
-    return false;
-  }
-  const jlong id = env->GetLongField(throwable, types.krollExceptionJsException);
-  if (id == 0) return false;
-  std::deque<KeptThrown>& kept = keptThrown();
-  for (auto at = kept.begin(); at != kept.end(); ++at) {
-    if (at->id == id) {
-      *original = at->value.Get(isolate);
-      kept.erase(at);
-      return true;
-    }
-  }
-  return false;
-}
-
 void releaseCollectedFunctions(JNIEnv* env) {
   const JavaTypes& types = javaTypes();
   if (types.v8Function == nullptr || env->ExceptionCheck()) return;
@@ -511,7 +471,7 @@ void endRuntimeFunctions(JNIEnv* env) {
   std::lock_guard<std::mutex> lock(p.mutex);
   p.liveGeneration = 0;
   p.slotKey.Reset();
-  keptThrown().clear();
+  forgetThrownThroughJava();
   // Functions Java still holds stay allocated until Java lets them go, but
   // their handles die with the isolate.
   for (SlotChunk* chunk = p.chunks; chunk != nullptr; chunk = chunk->next) {

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "lifetime/PromiseRejections.h"
-#include "lifetime/RuntimeBindings.h"
 #include "titanium/JNIUtil.h"
 #include "titanium/host/Runtime.h"
 
@@ -19,6 +17,8 @@ namespace host {
 
 namespace internal {
 class JsLoop;
+class PromiseRejections;
+class RuntimeBindings;
 }  // namespace internal
 
 struct Runtime::State {
@@ -46,8 +46,8 @@ struct Runtime::State {
   std::optional<Scopes> scopes;
   v8::Global<v8::Context> context;
   v8::Global<v8::Object> kroll;
-  internal::RuntimeBindings bindings;
-  internal::PromiseRejections rejections;
+  std::unique_ptr<internal::RuntimeBindings> bindings;
+  std::unique_ptr<internal::PromiseRejections> rejections;
   // The JavaScript thread's loop with the timers.
   std::unique_ptr<internal::JsLoop> loop;
   // The latest exception V8Util::fatalException reported, for the host.

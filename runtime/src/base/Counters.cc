@@ -1,6 +1,6 @@
 // The counts behind Stats, and the global references they count.
 
-#include "lifetime/Counters.h"
+#include "base/Counters.h"
 #include "titanium/host/Runtime.h"
 
 namespace titanium {

@@ -26,10 +26,6 @@ jobject newKrollFunction(v8::Isolate* isolate, JNIEnv* env,
 // when it belongs to a runtime that has ended.
 v8::MaybeLocal<v8::Function> krollFunctionToJs(v8::Isolate* isolate,
                                                JNIEnv* env, jobject object);
-// When `throwable` is a KrollException that carries a JavaScript exception
-// still kept, that very value, taken from the keeping.
-bool takeThrownThroughJava(v8::Isolate* isolate, JNIEnv* env, jthrowable throwable,
-                           v8::Local<v8::Value>* original);
 // Hands back the slots of functions Java has let go of (the JavaScript
 // thread only).
 void releaseCollectedFunctions(JNIEnv* env);
