@@ -39,6 +39,7 @@
 
 #include "Bench.h"
 #include "FloorBinding.h"
+#include "AsyncAnswer.h"
 #include "FloorCallbacks.h"
 #include "Lifecycle.h"
 #include "ModuleLibrary.h"
@@ -159,10 +160,12 @@ void registerWarmCalls() {
                Fold::kSame, none, world.bindingExports.Get(isolate));
   addLookupPair("module class name", kModuleBindingName);
   addLookupPair("view proxy name", kViewBindingName);
+  registerAsyncAnswer();
 }
 
 void tearDown() {
   releaseShared();
+  disposeAsyncAnswer();
   disposeFloors();
   disposeFloorBinding(world.isolate);
   world.module.Reset();

@@ -19,6 +19,7 @@
 #include <v8.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <cstdint>
 #include <map>
@@ -49,7 +50,9 @@ namespace {
 
 struct FunctionSlot {
   v8::Global<v8::Function> function;
-  std::uint64_t generation = 0;
+  // Written under the pool's lock; read without it by Java threads that
+  // queue calls (atomic, so that a 32-bit machine reads it whole).
+  std::atomic<std::uint64_t> generation{0};
   // V8Function objects made for this slot that Java has not let go of yet;
   // the JavaScript thread alone counts them.
   long javaObjects = 0;
@@ -271,15 +274,8 @@ void JNICALL nativeCallAsync(JNIEnv* env, jclass, jlong pointer, jobject functio
     throwJava(env, "java/lang/OutOfMemoryError", "no memory to queue a JavaScript call");
     return;
   }
-  // The V8Function the caller holds keeps the slot, and so its generation;
-  // read under the pool's lock, which wrote it.
-  std::uint64_t generation;
-  {
-    Pool& p = pool();
-    std::lock_guard<std::mutex> lock(p.mutex);
-    generation = slot->generation;
-  }
-  if (!CallQueue::push(call, generation)) {
+  // The V8Function the caller holds keeps the slot, and so its generation.
+  if (!CallQueue::push(call, slot->generation.load())) {
     // Refused outside the queue's lock: throwing may run Java code.
     call->release(env);
     throwJava(env, kIllegalState, kRuntimeEnded);

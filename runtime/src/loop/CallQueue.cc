@@ -69,10 +69,11 @@ bool CallQueue::push(QueuedCall* call, std::uint64_t generation) {
     }
     q.tail = call;
     ++q.size;
-    // Woken under the lock: the runtime cannot end (and its loop close)
-    // between the queueing and the wake-up.
-    if (wasEmpty) wakeLoop();
   }
+  // Outside the lock, which the loop takes to run the calls. Should the
+  // runtime end meanwhile, the wake-up finds no loop, or wakes the next
+  // runtime's for nothing.
+  if (wasEmpty) wakeLoop();
   return true;
 }
 

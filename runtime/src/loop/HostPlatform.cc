@@ -16,6 +16,15 @@ namespace internal {
 
 namespace {
 
+// Set whenever a task is posted, run, dropped or finished: the loop looks
+// at V8's work again only then.
+std::atomic<bool> gNews{true};
+
+void tellLoop() {
+  gNews.store(true);
+  wakeLoop();
+}
+
 // What one isolate's foreground runner has queued.
 struct ForegroundCounts {
   std::mutex mutex;
@@ -39,7 +48,7 @@ class CountedTask final : public v8::Task {
         if (at != counts_->dueTimes.end()) counts_->dueTimes.erase(at);
       }
     }
-    wakeLoop();
+    tellLoop();
   }
   void Run() override { task_->Run(); }
 
@@ -96,7 +105,7 @@ class CountedRunner final : public v8::TaskRunner {
     }
     // From the JavaScript thread too: a task posted inside a timer must
     // not find the loop about to sleep with nothing to wake it.
-    wakeLoop();
+    tellLoop();
     return std::make_unique<CountedTask>(std::move(task), counts_, counted, due);
   }
 
@@ -115,7 +124,7 @@ class CountedWorkerTask final : public v8::Task {
   }
   ~CountedWorkerTask() override {
     --gWorkerTasks;
-    wakeLoop();
+    tellLoop();
   }
   void Run() override { task_->Run(); }
 
@@ -210,6 +219,9 @@ PlatformWork platformWork(v8::Platform* hostPlatform, v8::Isolate* isolate) {
   if (gWorkerTasks.load() > 0) work.keepsAlive = true;
   return work;
 }
+
+bool takePlatformNews() { return gNews.exchange(false); }
+void notePlatformNews() { gNews.store(true); }
 
 void forgetIsolate(v8::Platform* hostPlatform, v8::Isolate* isolate) {
   auto* platform = static_cast<HostPlatform*>(hostPlatform);

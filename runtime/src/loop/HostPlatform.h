@@ -31,6 +31,11 @@ struct PlatformWork {
 };
 PlatformWork platformWork(v8::Platform* hostPlatform, v8::Isolate* isolate);
 
+// True once after a task was posted, run, dropped or finished since the
+// last call (notePlatformNews() says so too: a delayed task came due).
+bool takePlatformNews();
+void notePlatformNews();
+
 // The isolate is about to go: its queued tasks are dropped.
 void forgetIsolate(v8::Platform* hostPlatform, v8::Isolate* isolate);
 

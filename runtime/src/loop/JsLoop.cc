@@ -30,6 +30,8 @@ uv_async_t* gWakeTarget = nullptr;
 
 void noWork(uv_async_t*) {}
 
+constexpr std::uint64_t kEveryPassMs = 10;
+
 }  // namespace
 
 std::string whereThrown(v8::Isolate* isolate, v8::Local<v8::Message> message) {
@@ -109,6 +111,7 @@ void JsLoop::markRunnable() {
 JsLoop::End JsLoop::run(const LoopHooks& hooks) {
   hooks_ = &hooks;
   end_ = End::kIdle;
+  notePlatformNews();  // what V8 posted before the loop ran
   drain();
   while (!stopping()) {
     loop_.stop_flag = 0;  // what an earlier pass left
@@ -125,6 +128,7 @@ int JsLoop::runOnce(const LoopHooks& hooks) {
   hooks_ = &hooks;
   end_ = End::kIdle;
   callsRan_ = 0;
+  notePlatformNews();
   drain();
   if (!stopping()) {
     loop_.stop_flag = 0;
@@ -138,10 +142,19 @@ int JsLoop::runOnce(const LoopHooks& hooks) {
 
 void JsLoop::onWake(uv_async_t* handle) { static_cast<JsLoop*>(handle->data)->drain(); }
 void JsLoop::onRunnable(uv_idle_t* handle) { static_cast<JsLoop*>(handle->data)->drain(); }
-void JsLoop::onV8Timer(uv_timer_t* handle) { static_cast<JsLoop*>(handle->data)->drain(); }
+void JsLoop::onV8Timer(uv_timer_t* handle) {
+  notePlatformNews();  // a delayed task is due
+  static_cast<JsLoop*>(handle->data)->drain();
+}
+
 void JsLoop::onEveryPass(uv_check_t* handle) {
   auto* loop = static_cast<JsLoop*>(handle->data);
-  if (loop->everyPassWork_) loop->everyPassWork_();
+  // At most every few milliseconds: a call into Java that a pass which
+  // answers one callback need not pay.
+  const std::uint64_t now = uv_now(&loop->loop_);
+  if (!loop->everyPassWork_ || now - loop->lastEveryPass_ < kEveryPassMs) return;
+  loop->lastEveryPass_ = now;
+  loop->everyPassWork_();
 }
 
 // Everything that other threads (or this one, outside a callback) hand the
@@ -158,9 +171,15 @@ void JsLoop::drain() {
   // The Java threads before the queue: a thread queues its calls before it
   // ends, so once it is seen to have ended, its calls are in the queue.
   if (takeJavaThreadsNews()) refreshJavaThreads();
-  if (!reportKept() || !runQueuedCalls() || !runV8Tasks()) return;
-  refreshV8Work();
-  if (CallQueue::empty() && kept_.empty() && !platformWork(Process::platform(), isolate_).now) {
+  if (!reportKept() || !runQueuedCalls()) return;
+  // V8's work only when it changed: a pass that only ran a call posts no
+  // task, as a rule.
+  bool v8Now = false;
+  if (takePlatformNews()) {
+    if (!runV8Tasks()) return;
+    v8Now = refreshV8Work();
+  }
+  if (CallQueue::empty() && kept_.empty() && !v8Now) {
     uv_idle_stop(&runnable_);
   } else {
     markRunnable();
@@ -217,7 +236,7 @@ void JsLoop::refreshJavaThreads() {
   }
 }
 
-void JsLoop::refreshV8Work() {
+bool JsLoop::refreshV8Work() {
   v8::Platform* platform = Process::platform();
   const PlatformWork work = platformWork(platform, isolate_);
   if (work.keepsAlive != v8Referenced_) {
@@ -236,6 +255,7 @@ void JsLoop::refreshV8Work() {
     uv_timer_stop(&v8Timer_);
   }
   if (work.now) markRunnable();
+  return work.now;
 }
 
 bool JsLoop::stillAlive() {

@@ -14,8 +14,8 @@
 //   v8Alive_     referenced while V8 has work pending: a task delayed as
 //                non-nestable, a worker's task not yet finished
 //   v8Timer_     when V8's next delayed task comes due (unreferenced)
-//   everyPass_   a check handle for the runtime's housekeeping after each
-//                pass (unreferenced)
+//   everyPass_   a check handle for the runtime's housekeeping after a pass,
+//                every few milliseconds at most (unreferenced)
 // When libuv finds nothing referenced, run() asks once more, as Node asks
 // before it exits, what libuv cannot know by itself: a Java thread started
 // meanwhile, a call or a task posted from this very thread.
@@ -25,6 +25,7 @@
 #include <uv.h>
 #include <v8.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -72,8 +73,8 @@ class JsLoop {
   // `hooks`; returns how many queued calls ran.
   int runOnce(const LoopHooks& hooks);
 
-  // Runs `work` after every pass of the loop (handing back what Java let
-  // go of).
+  // Runs `work` after passes of the loop, every few milliseconds at most,
+  // and after each runOnce() (handing back what Java let go of).
   void everyPass(std::function<void()> work) { everyPassWork_ = std::move(work); }
 
   // There is work to run now (on the JavaScript thread).
@@ -104,7 +105,8 @@ class JsLoop {
   bool runQueuedCalls();
   bool runV8Tasks();
   void refreshJavaThreads();
-  void refreshV8Work();
+  // True when V8 has tasks to run now.
+  bool refreshV8Work();
   bool reportKept();
   bool stillAlive();
   void end(End end);
@@ -125,6 +127,7 @@ class JsLoop {
   uv_timer_t v8Timer_;
   uv_check_t everyPass_;
   std::function<void()> everyPassWork_;
+  std::uint64_t lastEveryPass_ = 0;
   std::unique_ptr<Timers> timers_;
   const LoopHooks* hooks_ = nullptr;
   End end_ = End::kIdle;

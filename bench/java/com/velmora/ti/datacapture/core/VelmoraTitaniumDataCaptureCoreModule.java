@@ -34,7 +34,39 @@ public class VelmoraTitaniumDataCaptureCoreModule extends KrollModule {
 
   public void createContextFromJson(String json, KrollFunction callback) {}
 
-  public void updateContextFromJson(String json, KrollFunction callback) {}
+  /**
+   * Hands the callback to a thread of the module's, which answers it at once
+   * with the time it sent the answer (System.nanoTime, the monotonic clock).
+   */
+  public void updateContextFromJson(String json, KrollFunction callback) {
+    ANSWERER.asked.offer(callback);
+  }
+
+  private static final Answerer ANSWERER = new Answerer();
+
+  /** A daemon that answers each callback it is handed, one at a time. */
+  private static final class Answerer extends Thread {
+    final java.util.concurrent.LinkedBlockingQueue<KrollFunction> asked =
+        new java.util.concurrent.LinkedBlockingQueue<>();
+
+    Answerer() {
+      super("ti-bench answerer");
+      setDaemon(true);
+      start();
+    }
+
+    @Override
+    public void run() {
+      try {
+        while (true) {
+          KrollFunction callback = asked.take();
+          callback.callAsync(new Object[] {(double) System.nanoTime()});
+        }
+      } catch (InterruptedException e) {
+        // the process ends
+      }
+    }
+  }
 
   public String getViewQuadrilateralForFrameQuadrilateral(String json, KrollFunction callback) {
     return json;
