@@ -130,7 +130,10 @@ void Timers::set(const v8::FunctionCallbackInfo<v8::Value>& info, bool repeat) {
   uv_timer_init(loop_.uv(), &timer->handle);
   timer->handle.data = timer.get();
   // Truncated, as Node does: no timer promises sub-millisecond accuracy.
+  // Counted from now, as in Node, not from the start of this pass (a long
+  // script or callback would have the timer come due at once).
   const auto ms = static_cast<std::uint64_t>(std::trunc(delay));
+  uv_update_time(loop_.uv());
   uv_timer_start(&timer->handle, onTimer, ms, repeat ? ms : 0);
   timers_.emplace(id, std::move(timer));
   info.GetReturnValue().Set(id);

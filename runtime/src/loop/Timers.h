@@ -2,7 +2,8 @@
 // Node has them: ids are numbers; a delay is made a number and truncated,
 // and one below 1 ms (0, negative, NaN) or above 2^31-1 ms is 1 ms; timers
 // run in the order they come due, those due together in the order they were
-// set; a timer's extra arguments go to its function. Each timer is a libuv
+// set; a delay counts from the call; a timer's extra arguments go to its
+// function. Each timer is a libuv
 // timer of the JavaScript thread's loop, referenced while it is set.
 #pragma once
 

@@ -80,6 +80,8 @@ void onInterrupt(v8::Isolate* isolate, void*) {
 
 void stop(int reason) {
   State& s = state();
+  // The time limit is the run's; once the run is over it ends nothing.
+  if (reason == kStopTimedOut && s.over.load()) return;
   if (s.over.load() || (reason != kStopTimedOut && s.requested.load() != 0)) {
     // Once the run is over, or at a second signal, nothing is waited for.
     std::fflush(nullptr);

@@ -1,7 +1,8 @@
 // The order in which timers and microtasks run, as Node runs them: a delay
 // below 1 ms is 1 ms, timers due together run in the order they were set,
-// microtasks run after each timer. Every timer is set in the same turn, so
-// the order does not depend on how fast the machine is. The expected output
+// microtasks run after each timer. A delay counts from the call, and the
+// delays that differ, differ by far more than a slow machine takes between
+// two lines, so the order does not depend on its speed. The expected output
 // is Node's own.
 var log = [];
 function note(text) { return function () { log.push(text); }; }
@@ -19,7 +20,7 @@ setTimeout(function () {
 }, 1);
 setTimeout(note("the timer after it"), 1);
 setTimeout(note("2147483648 ms (runs after 1 ms)"), 2147483648);
-setTimeout(note("20 ms"), 20);
+setTimeout(note("200 ms"), 200);
 setTimeout(note("10 ms"), 10);
 queueMicrotask(note("microtask of the script"));
 Promise.resolve().then(note("promise of the script"));
@@ -34,4 +35,4 @@ setTimeout(function () {
     }
   });
   console.log(errors.join("\n"));
-}, 40);
+}, 400);

@@ -119,11 +119,13 @@ class TITANIUM_RUNTIME_API Runtime {
   // time, however it came to hold it, and may run more than once.
   void disposeBindings();
 
-  // One turn of the loop that does not wait (EventLoop runs whole runs): V8's
-  // tasks, the timers that are due, the callbacks Java has queued for the
-  // JavaScript thread (KrollFunction.callAsync), then releases KrollFunctions
-  // Java has let go of. What a timer or callback throws is reported through
-  // V8Util::fatalException. Returns how many callbacks ran.
+  // One pass of the loop that does not wait, the same pass EventLoop runs
+  // whole runs of: the callbacks Java has queued for the JavaScript thread
+  // (KrollFunction.callAsync), V8's tasks and the timers that are due, each
+  // followed by its microtasks; then hands back the KrollFunctions Java has
+  // let go of. What a callback, timer or task throws is logged as
+  // V8Util::fatalException logs it, and the next one runs. Returns how many
+  // callbacks ran.
   int runPendingTasks();
 
   // Takes the oldest promise rejection that has no handler by now (a script
