@@ -2,8 +2,9 @@
 // from the send to the run: on the bridge, a Java thread of the module's
 // takes the time (System.nanoTime) and calls KrollFunction.callAsync, and
 // the host's loop runs the callback; on the floor, a native thread takes the
-// time and wakes a libuv loop of its own on the JavaScript thread with
-// uv_async_send, and that loop calls the function. The callback reads the
+// time, puts it in a queue and wakes a libuv loop of its own on the
+// JavaScript thread with uv_async_send, and that loop takes it and calls the
+// function. The callback reads the
 // same monotonic clock. Both chain their answers in the same JavaScript, and
 // take turns a block at a time, as the pairs do.
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -38,7 +40,7 @@ struct Floor {
   std::condition_variable asked;
   bool request = false;
   bool quit = false;
-  double sent = 0;  // written before uv_async_send, read in its callback
+  std::deque<double> answers;  // the send times, under the mutex
   v8::Global<v8::Function> pending;
 };
 
@@ -72,7 +74,13 @@ void floorAnswered(uv_async_t*) {
   v8::Local<v8::Function> function = floor->pending.Get(isolate);
   floor->pending.Reset();
   v8::TryCatch tryCatch(isolate);
-  v8::Local<v8::Value> sent = v8::Number::New(isolate, floor->sent);
+  double at;
+  {
+    std::lock_guard<std::mutex> lock(floor->mutex);
+    at = floor->answers.front();
+    floor->answers.pop_front();
+  }
+  v8::Local<v8::Value> sent = v8::Number::New(isolate, at);
   static_cast<void>(function->Call(isolate->GetCurrentContext(), v8::Undefined(isolate), 1, &sent));
   if (tryCatch.HasCaught()) fail("async answer floor: " + describeException(tryCatch));
 }
@@ -83,8 +91,11 @@ void floorThread() {
     floor->asked.wait(lock, [] { return floor->request || floor->quit; });
     if (floor->quit) return;
     floor->request = false;
-    floor->sent = nowNs();
+    // What any answer with a value does: into a queue, then the wake-up.
+    floor->answers.push_back(nowNs());
+    lock.unlock();
     uv_async_send(&floor->answered);
+    lock.lock();
   }
 }
 

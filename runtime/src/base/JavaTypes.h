@@ -11,7 +11,7 @@ namespace host {
 namespace internal {
 
 struct JavaTypes {
-  jclass object, string, boolean, number, doubleClass, objectArray, map,
+  jclass object, string, boolean, number, doubleClass, integerClass, objectArray, map,
       hashMap, throwable, illegalState, krollProxy, krollException,
       v8Function, helpers, system, hostThreads, tiViewProxy;
   // int[], long[], double[], float[], short[], byte[], boolean[], char[]
@@ -24,6 +24,8 @@ struct JavaTypes {
   jmethodID getIndexedProperty, setIndexedProperty, onPropertyChanged, handleCreationProperties;
   jmethodID v8FunctionCreate, v8FunctionDrain, krollExceptionInit;
   jfieldID v8FunctionPointer, krollExceptionJsException;
+  // The boxes' own fields: read without a call into Java.
+  jfieldID booleanValueField, doubleValueField, integerValueField;
   jmethodID helpersStackTrace, helpersMapEntries;
   jmethodID identityHashCode;
   // HostThreads: what keeps a run alive on the Java side.

@@ -56,6 +56,11 @@ struct FunctionSlot {
   // V8Function objects made for this slot that Java has not let go of yet;
   // the JavaScript thread alone counts them.
   long javaObjects = 0;
+  // Calls queued for this slot that have not run or been dropped: counted
+  // up by the Java thread that queues one while it holds a V8Function of
+  // the slot (so before that object can be let go of), down on the
+  // JavaScript thread. The slot is freed once both counts are 0.
+  std::atomic<long> queuedCalls{0};
   jweak latest = nullptr;  // the object made last, while Java holds it
   FunctionSlot* next = nullptr;  // on the free list
 };
@@ -215,16 +220,21 @@ jobject JNICALL nativeCall(JNIEnv* env, jclass, jlong pointer, jobjectArray args
   return nullptr;
 }
 
-// One call Java queued: the V8Function and its arguments as global
-// references, which keep the function's slot alive until it has run.
+// Frees a slot no V8Function and no queued call holds any more (the
+// JavaScript thread only).
+void freeSlot(FunctionSlot* slot);
+
+// One call Java queued: its arguments as a global reference; the slot stays
+// while the call is counted in it.
 class KrollCall final : public QueuedCall {
  public:
-  KrollCall(const std::string* sender, FunctionSlot* slot) : QueuedCall(sender), slot_(slot) {}
+  KrollCall(const std::string* sender, FunctionSlot* slot) : QueuedCall(sender), slot_(slot) {
+    ++slot_->queuedCalls;
+  }
 
-  bool hold(JNIEnv* env, jobject function, jobjectArray args) {
-    function_ = newGlobalRef(env, function);
+  bool hold(JNIEnv* env, jobjectArray args) {
     if (args != nullptr) args_ = newGlobalRef(env, args);
-    return function_ != nullptr && (args == nullptr || args_ != nullptr);
+    return args == nullptr || args_ != nullptr;
   }
 
   void run(v8::Isolate* isolate, JNIEnv* env) override {
@@ -237,15 +247,17 @@ class KrollCall final : public QueuedCall {
         function->Call(context, v8::Undefined(isolate), argv.count(), argv.data()));
   }
 
+  // On the JavaScript thread when the call ran or was dropped with its
+  // runtime; on the queueing thread when it was refused, while that thread
+  // still holds a V8Function of the slot (which keeps it).
   void release(JNIEnv* env) override {
-    deleteGlobalRef(env, function_);
     deleteGlobalRef(env, args_);
+    if (--slot_->queuedCalls == 0 && onJsThread() && slot_->javaObjects == 0) freeSlot(slot_);
     delete this;
   }
 
  private:
   FunctionSlot* slot_;
-  jobject function_ = nullptr;
   jobject args_ = nullptr;
 };
 
@@ -260,7 +272,7 @@ const std::string* senderName(JNIEnv* env) {
   return name;
 }
 
-void JNICALL nativeCallAsync(JNIEnv* env, jclass, jlong pointer, jobject function,
+void JNICALL nativeCallAsync(JNIEnv* env, jclass, jlong pointer, jobject,
                              jobjectArray args) {
   auto* slot = reinterpret_cast<FunctionSlot*>(pointer);
   const std::string* sender = senderName(env);
@@ -269,7 +281,7 @@ void JNICALL nativeCallAsync(JNIEnv* env, jclass, jlong pointer, jobject functio
     throwJava(env, "java/lang/OutOfMemoryError", "no memory to queue a JavaScript call");
     return;
   }
-  if (!call->hold(env, function, args)) {
+  if (!call->hold(env, args)) {
     call->release(env);
     throwJava(env, "java/lang/OutOfMemoryError", "no memory to queue a JavaScript call");
     return;
@@ -295,6 +307,12 @@ void dropJavaObject(JNIEnv* env, FunctionSlot* slot) {
     env->DeleteWeakGlobalRef(slot->latest);
     slot->latest = nullptr;
   }
+  // A call still queued keeps the function; it frees the slot when it goes.
+  if (slot->queuedCalls.load() > 0) return;
+  freeSlot(slot);
+}
+
+void freeSlot(FunctionSlot* slot) {
   Pool& p = pool();
   std::lock_guard<std::mutex> lock(p.mutex);
   // Once its runtime has ended the handle is reset already.

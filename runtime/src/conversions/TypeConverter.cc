@@ -335,12 +335,16 @@ v8::MaybeLocal<v8::Value> toJs(v8::Isolate* isolate, v8::Local<v8::Context> cont
         internal::javaStringToJs(isolate, env, static_cast<jstring>(object));
     return string.IsEmpty() ? v8::MaybeLocal<v8::Value>() : string;
   }
+  // Boolean, Double and Integer are final: their value fields are read
+  // without a call into Java (which doubleValue() would be).
   if (env->IsInstanceOf(object, types.boolean)) {
-    const jboolean value = env->CallBooleanMethod(object, types.booleanValue);
-    if (internal::translatePendingJavaException(isolate, env)) {
-      return v8::MaybeLocal<v8::Value>();
-    }
-    return v8::Boolean::New(isolate, value == JNI_TRUE);
+    return v8::Boolean::New(isolate, env->GetBooleanField(object, types.booleanValueField) == JNI_TRUE);
+  }
+  if (env->IsInstanceOf(object, types.doubleClass)) {
+    return v8::Number::New(isolate, env->GetDoubleField(object, types.doubleValueField));
+  }
+  if (env->IsInstanceOf(object, types.integerClass)) {
+    return v8::Integer::New(isolate, env->GetIntField(object, types.integerValueField));
   }
   if (env->IsInstanceOf(object, types.number)) {
     const jdouble value = env->CallDoubleMethod(object, types.numberDoubleValue);

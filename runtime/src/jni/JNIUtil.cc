@@ -68,6 +68,7 @@ bool initJavaTypes(JNIEnv* env, std::string* error) {
       {&gTypes.boolean, "java/lang/Boolean"},
       {&gTypes.number, "java/lang/Number"},
       {&gTypes.doubleClass, "java/lang/Double"},
+      {&gTypes.integerClass, "java/lang/Integer"},
       {&gTypes.objectArray, "[Ljava/lang/Object;"},
       {&gTypes.map, "java/util/Map"},
       {&gTypes.hashMap, "java/util/HashMap"},
@@ -166,10 +167,15 @@ bool initJavaTypes(JNIEnv* env, std::string* error) {
   }
   gTypes.v8FunctionPointer = env->GetFieldID(gTypes.v8Function, "pointer", "J");
   gTypes.krollExceptionJsException = env->GetFieldID(gTypes.krollException, "jsException", "J");
+  gTypes.booleanValueField = env->GetFieldID(gTypes.boolean, "value", "Z");
+  gTypes.doubleValueField = env->GetFieldID(gTypes.doubleClass, "value", "D");
+  gTypes.integerValueField = env->GetFieldID(gTypes.integerClass, "value", "I");
   if (gTypes.classGetName == nullptr || gTypes.v8FunctionPointer == nullptr ||
-      gTypes.krollExceptionJsException == nullptr) {
+      gTypes.krollExceptionJsException == nullptr || gTypes.booleanValueField == nullptr ||
+      gTypes.doubleValueField == nullptr || gTypes.integerValueField == nullptr) {
     env->ExceptionClear();
-    *error = "Class.getName, V8Function.pointer or KrollException.jsException is missing";
+    *error = "Class.getName, V8Function.pointer, KrollException.jsException or a box's value "
+             "field is missing";
     return false;
   }
   return true;
