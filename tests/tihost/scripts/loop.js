@@ -93,6 +93,11 @@ var cases = {
       for (;;) {}
     }, 1);
   },
+  // Each answer asks again: a flood of callbacks that never ends by itself.
+  flood: function () {
+    function again() { module.emitFeedback("{}", again); }
+    again();
+  },
   // Clearing works for every id, the first one included: nothing runs.
   clearEvery: function () {
     var ids = [];
