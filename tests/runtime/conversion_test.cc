@@ -333,6 +333,10 @@ TEST_F(ConversionTest, JavaValuesReachJsAsTheirJsKinds) {
       {"plain", "\"plain text\""},
       {"map overstating its size", "{\"a\":\"1\",\"b\":\"2\"}"},
       {"map understating its size", "{\"a\":\"1\",\"b\":\"2\"}"},
+      // A size() no buffer can be made of (doubled, it overflows) sizes nothing.
+      {"map with the largest size", "{\"a\":\"1\",\"b\":\"2\"}"},
+      {"map with a negative size", "{\"a\":\"1\",\"b\":\"2\"}"},
+      {"map with the most negative size", "{\"a\":\"1\",\"b\":\"2\"}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);

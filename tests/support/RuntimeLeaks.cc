@@ -63,5 +63,11 @@ long libraryGlobalReferences() {
   return count != nullptr ? count() : -1;
 }
 
+long libraryMethodLookups() {
+  using Count = long (*)();
+  auto count = reinterpret_cast<Count>(agentFunction("TiJniCheck_libraryMethodLookups"));
+  return count != nullptr ? count() : -1;
+}
+
 }  // namespace testing
 }  // namespace titanium

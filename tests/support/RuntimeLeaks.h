@@ -25,5 +25,10 @@ std::vector<std::string> localReferenceLeaks();
 // ti-jnicheck counts them; -1 without the agent.
 long libraryGlobalReferences();
 
+// How many method ids (GetMethodID, GetStaticMethodID) frames of the library
+// have looked up so far in this process, as ti-jnicheck counts them; -1
+// without the agent.
+long libraryMethodLookups();
+
 }  // namespace testing
 }  // namespace titanium

@@ -10,13 +10,74 @@ shift 3
 host_command=("$@")
 
 work=$(mktemp -d)
-trap 'kill "$host_pid" 2>/dev/null; kill "$client_pid" 2>/dev/null; rm -rf "$work"' EXIT
+host_pid= client_pid= watchdog_pid=
+# Emulated runs are slower by a factor; every wait below scales with it.
+slow=${TI_TEST_TIMEOUT_FACTOR:-1}
+
+# stop PID: ends the process if it still runs, with SIGTERM and, when that
+# has not ended it within a bound (one that waits for a debugger may not
+# take SIGTERM), with SIGKILL.
+stop() {
+  local pid=$1
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 0
+  kill -TERM "$pid" 2>/dev/null
+  for _ in $(seq 1 $((100 * slow))); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.05
+  done
+  kill -KILL "$pid" 2>/dev/null
+}
+# However this script ends (a failed check, a signal, a step that waits too
+# long), ti-host and the client end with it.
+finish() {
+  [ -n "$watchdog_pid" ] && kill "$watchdog_pid" 2>/dev/null
+  stop "$client_pid"
+  stop "$host_pid"
+  rm -rf "$work"
+}
+trap finish EXIT
+trap 'exit 1' INT TERM HUP
+# watch PID: past a bound within the test's own limit, or when this script
+# is gone without its EXIT trap (SIGKILL), ends PID, so that a session that
+# runs on does not outlive the test.
+watch() {
+  local pid=$1 parent=$$
+  (
+    for _ in $(seq 1 $((100 * 5 * slow))); do  # 100 s, times the factor
+      kill -0 "$parent" 2>/dev/null || break
+      kill -0 "$pid" 2>/dev/null || exit 0
+      sleep 0.2
+    done
+    kill -0 "$parent" 2>/dev/null && echo "FAILED: ti-host was still running after $((100 * slow)) s; ended by PID" >&2
+    stop "$pid"
+  ) </dev/null >/dev/null 2>"$work/watchdog" &
+  watchdog_pid=$!
+}
 fail() {
   echo "FAILED: $*"
   echo "--- ti-host stdout:"; cat "$work/out"
   echo "--- ti-host stderr:"; cat "$work/err"
   [ -f "$work/client" ] && { echo "--- client:"; cat "$work/client"; }
+  [ -s "$work/watchdog" ] && cat "$work/watchdog"
   exit 1
+}
+# host_status: ti-host's exit status once it has ended by itself; a failure
+# when it has not within a bound (and then the EXIT trap ends it).
+host_status() {
+  for _ in $(seq 1 $((600 * slow))); do
+    kill -0 "$host_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$host_pid" 2>/dev/null && fail "ti-host did not end"
+  wait "$host_pid"
+}
+client_status() {  # the same for the debugger client
+  for _ in $(seq 1 $((600 * slow))); do
+    kill -0 "$client_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$client_pid" 2>/dev/null && fail "the client did not end"
+  wait "$client_pid"
 }
 
 if [ ! -x "$node" ] && ! command -v "$node" >/dev/null; then
@@ -24,8 +85,6 @@ if [ ! -x "$node" ] && ! command -v "$node" >/dev/null; then
   exit 1
 fi
 
-# Emulated runs are slower by a factor; every wait below scales with it.
-slow=${TI_TEST_TIMEOUT_FACTOR:-1}
 case $mode in
   session|exceptions) flag=--inspect-brk=0 ;;
   hostile) flag=--inspect=0 ;;
@@ -33,7 +92,7 @@ case $mode in
 esac
 "${host_command[@]}" "$flag" "$script" "$slow" >"$work/out" 2>"$work/err" &
 host_pid=$!
-client_pid=
+watch "$host_pid"
 if [ "$mode" = none ]; then
   # Without an --inspect option nothing listens: none of the process's
   # sockets is a listening TCP socket (state 0A).
@@ -48,7 +107,8 @@ if [ "$mode" = none ]; then
     [ -n "$inode" ] && grep -qx "$inode" <<<"$listening" && fail "ti-host listens without --inspect"
   done
   grep -q "Debugger" "$work/err" && fail "ti-host speaks of a debugger without --inspect"
-  wait "$host_pid" || fail "exit status $?, expected 0"
+  host_status; status=$?
+  [ "$status" = 0 ] || fail "exit status $status, expected 0"
   echo "passed: $mode"
   exit 0
 fi
@@ -92,14 +152,6 @@ await_host() {  # await_host FILE REGEX: ti-host's stdout or stderr has a matchi
   fail "ti-host's $1 never showed: $2"
 }
 say() { printf '%s\n' "$1" >&7; }
-host_status() {
-  for _ in $(seq 1 $((600 * slow))); do
-    kill -0 "$host_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -0 "$host_pid" 2>/dev/null && fail "ti-host did not end"
-  wait "$host_pid"
-}
 name=$(basename "$script")
 
 case $mode in
@@ -122,7 +174,7 @@ case $mode in
     say "cont"; await_host out "^timer ran$"
     await_host err "^Waiting for the debugger to disconnect...$"
     say ".exit"
-    wait "$client_pid"
+    client_status
     host_status; status=$?
     [ "$status" = 0 ] || fail "exit status $status, expected 0"
     grep -q "^callback {\"emitted\":\"beep\",\"count\":1}$" "$work/out" || fail "no callback line"
@@ -140,7 +192,7 @@ case $mode in
     say "cont"; await_count "exception in .*$name:2$" 2
     say "cont"; await_host err "^Waiting for the debugger to disconnect...$"
     say ".exit"
-    wait "$client_pid"
+    client_status
     host_status; status=$?
     [ "$status" = 1 ] || fail "exit status $status, expected 1"
     grep -q "^caught: no camera$" "$work/out" || fail "the caught exception was not caught"
@@ -162,6 +214,13 @@ case $mode in
     [[ $line == "HTTP/1.1 200"* ]] || fail "/json/version: $line"
     line=$(request 'GET /json/list HTTP/1.1\r\nHost: attacker.example:'"$port"'\r\n\r\n')
     [[ $line == "HTTP/1.1 400"* ]] || fail "a wrong Host header was answered: $line"
+    # A name that merely starts with localhost is another host.
+    for host in "localhost.attacker.example:$port" localhost.attacker.example localhostx; do
+      line=$(request 'GET /json/list HTTP/1.1\r\nHost: '"$host"'\r\nConnection: close\r\n\r\n')
+      [[ $line == "HTTP/1.1 400"* ]] || fail "the Host header $host was answered: $line"
+    done
+    line=$(request 'GET /'"$id"' HTTP/1.1\r\nHost: localhost.attacker.example\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n')
+    [[ $line == "HTTP/1.1 400"* ]] || fail "a handshake with the Host header localhost.attacker.example was accepted: $line"
     line=$(request 'GET /'"$id"' HTTP/1.1\r\nHost: attacker.example\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n')
     [[ $line == "HTTP/1.1 400"* ]] || fail "a handshake with a wrong Host header was accepted: $line"
     request 'NOT HTTP AT ALL\r\n\r\n' >/dev/null

@@ -3,7 +3,10 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
 #include <limits.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -177,13 +180,141 @@ bool endsWith(const std::string& text, const char* tail) {
   return text.size() >= length && text.compare(text.size() - length, length, tail) == 0;
 }
 
+// The character set the JVM decodes its class path and working folder
+// with (sun.jnu.encoding): that of the locale the environment names, which
+// the JVM takes with setlocale(LC_ALL, "") as it starts, and C's (ASCII)
+// when that fails.
+std::string jvmCharset() {
+  const locale_t locale = ::newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
+  if (locale == static_cast<locale_t>(nullptr)) return "ANSI_X3.4-1968";
+  std::string charset = ::nl_langinfo_l(CODESET, locale);
+  ::freelocale(locale);
+  return charset.empty() ? "ISO-8859-1" : charset;
+}
+
+// The length of the well-formed UTF-8 sequence at `text[at]`, as Java's
+// decoder takes it (no overlong forms, surrogates or code points above
+// U+10FFFF); 0 when there is none.
+std::size_t utf8SequenceAt(const std::string& text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return 1;
+  std::size_t length;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+// True when `name` is text in `charset` that comes back the same from it,
+// so that the JVM, decoding the name and encoding it again to open the
+// file, opens this file.
+bool readableIn(const std::string& name, const std::string& charset) {
+  if (charset == "UTF-8") {
+    for (std::size_t at = 0; at < name.size();) {
+      const std::size_t length = utf8SequenceAt(name, at);
+      if (length == 0) return false;
+      at += length;
+    }
+    return true;
+  }
+  if (charset == "ANSI_X3.4-1968") {
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  }
+  // Any other character set: decoded to UTF-32 and encoded back.
+  const iconv_t decode = ::iconv_open("UTF-32LE", charset.c_str());
+  if (decode == reinterpret_cast<iconv_t>(-1)) return true;  // unknown here: not judged
+  const iconv_t encode = ::iconv_open(charset.c_str(), "UTF-32LE");
+  if (encode == reinterpret_cast<iconv_t>(-1)) {
+    ::iconv_close(decode);
+    return true;
+  }
+  const auto convert = [](iconv_t converter, std::string in, std::string* out) {
+    out->assign(in.size() * 4 + 16, '\0');
+    char* inAt = &in[0];
+    std::size_t inLeft = in.size();
+    char* outAt = &(*out)[0];
+    std::size_t outLeft = out->size();
+    if (::iconv(converter, &inAt, &inLeft, &outAt, &outLeft) == static_cast<std::size_t>(-1)) {
+      return false;
+    }
+    out->resize(out->size() - outLeft);
+    return true;
+  };
+  std::string wide, back;
+  const bool same = convert(decode, name, &wide) && convert(encode, wide, &back) && back == name;
+  ::iconv_close(decode);
+  ::iconv_close(encode);
+  return same;
+}
+
+// `name` for a message: a byte that is not part of UTF-8 text as \xHH, so
+// that the sentence itself is text.
+std::string shownName(const std::string& name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (std::size_t at = 0; at < name.size();) {
+    const std::size_t length = utf8SequenceAt(name, at);
+    if (length > 0) {
+      shown.append(name, at, length);
+      at += length;
+    } else {
+      const unsigned char byte = static_cast<unsigned char>(name[at++]);
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xF];
+    }
+  }
+  return shown;
+}
+
+// Why the JVM would not find `path`, a name ti-host's own calls find: empty
+// when it would. The JVM decodes its class path in the locale's character
+// set and resolves a relative entry against the working folder it decoded
+// likewise, and passes over an entry it cannot find without a word.
+std::string unreadableBy(const std::string& path) {
+  const std::string charset = jvmCharset();
+  if (!readableIn(path, charset)) {
+    return "its name is not text in the locale's character set (" + charset +
+           "), so the JVM would not find it; rename it, or run under a locale whose "
+           "character set holds the name";
+  }
+  if (path.empty() || path[0] != '/') {
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) != nullptr && !readableIn(cwd, charset)) {
+      return "it is relative to the working folder '" + shownName(cwd) +
+             "', whose name is not text in the locale's character set (" + charset +
+             "), so the JVM would not find it; give it from / on";
+    }
+  }
+  return "";
+}
+
 // The jars of `folder` in name order, as "folder/*" names them for java -cp
 // (files ending in .jar or .JAR, not searched below the folder).
 bool jarsIn(const std::string& folder, const std::string& shown,
             std::vector<std::string>* jars, std::string* error) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) {
-    *error = "the class path entry '" + shown + "' cannot be used: " + std::strerror(errno) + ".";
+    *error = "the class path entry '" + shownName(shown) + "' cannot be used: " +
+             std::strerror(errno) + ".";
     return false;
   }
   std::vector<std::string> found;
@@ -195,6 +326,18 @@ bool jarsIn(const std::string& folder, const std::string& shown,
   }
   ::closedir(dir);
   std::sort(found.begin(), found.end());
+  for (const std::string& jar : found) {
+    // The JVM's class path is one text with ':' between entries.
+    std::string reason = baseName(jar).find(':') != std::string::npos
+                             ? "the JVM would take the ':' in its name for a separator "
+                               "between two entries; rename it"
+                             : unreadableBy(jar);
+    if (!reason.empty()) {
+      *error = "the jar '" + shownName(jar) + "' of the class path entry '" + shownName(shown) +
+               "' cannot be used: " + reason + ".";
+      return false;
+    }
+  }
   jars->insert(jars->end(), found.begin(), found.end());
   return true;
 }
@@ -227,16 +370,22 @@ bool expandClassPath(const std::vector<std::string>& given, std::vector<std::str
         // without permission and the like are told as they are.
         const int reason = errno;
         *error = reason == ENOENT || reason == ENOTDIR
-                     ? "the class path entry '" + part + "' does not exist."
-                     : "the class path entry '" + part + "' cannot be used: " +
+                     ? "the class path entry '" + shownName(part) + "' does not exist."
+                     : "the class path entry '" + shownName(part) + "' cannot be used: " +
                            std::strerror(reason) + ".";
+        return false;
+      }
+      const std::string unreadable = unreadableBy(checked);
+      if (!unreadable.empty()) {
+        *error = "the class path entry '" + shownName(part) + "' cannot be used: " +
+                 unreadable + ".";
         return false;
       }
       if (!wildcard) {
         entries->push_back(part);
       } else if (!S_ISDIR(info.st_mode)) {
-        *error = "the class path entry '" + part + "' names the jars of a folder, but '" +
-                 checked + "' is no folder.";
+        *error = "the class path entry '" + shownName(part) + "' names the jars of a folder, but '" +
+                 shownName(checked) + "' is no folder.";
         return false;
       } else if (!jarsIn(checked, part, entries, error)) {
         return false;

@@ -37,7 +37,9 @@ bool loadJvm(const JvmLocation& jvm, std::string* error);
 // The --classpath values as java -cp takes them: each split at ':', a
 // "folder/*" expanded to the folder's jars in name order. False with one
 // sentence naming the first entry that does not exist or cannot be used
-// (the JVM would pass over it without a word).
+// (the JVM would pass over it without a word): also one that exists but
+// whose name the JVM cannot take (not text in the locale's character set,
+// or a jar of "folder/*" with ':' in its name).
 bool expandClassPath(const std::vector<std::string>& given, std::vector<std::string>* entries,
                      std::string* error);
 

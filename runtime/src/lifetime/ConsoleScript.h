@@ -382,32 +382,56 @@ constexpr char kConsoleScript[] = R"JS(
     return reduceToSingleString(ctx, output, base, braces, isArray, recurseTimes, value);
   }
 
+  function emptyItems(count) {
+    return '<' + count + ' empty item' + (count > 1 ? 's' : '') + '>';
+  }
+
+  function moreItems(count) {
+    return '... ' + count + ' more item' + (count > 1 ? 's' : '');
+  }
+
   function formatArray(value, recurseTimes, ctx) {
     var output = [];
     var length = value.length;
     var shown = Math.min(maxArrayLength, length);
-    var holes = 0;
-    var i = 0;
-    for (; i < length && output.length < shown; i++) {
-      if (!hasOwn(value, i)) {
-        holes++;
-        continue;
-      }
-      if (holes > 0) {
-        output.push('<' + holes + ' empty item' + (holes > 1 ? 's' : '') + '>');
-        holes = 0;
-        if (output.length >= shown) break;
-      }
+    for (var i = 0; i < shown; i++) {
+      if (!hasOwn(value, i)) return formatSparseArray(value, recurseTimes, ctx, shown, output, i);
       output.push(formatProperty(value, i, recurseTimes, ctx, true));
     }
-    if (holes > 0 && output.length < shown) {
-      output.push('<' + holes + ' empty item' + (holes > 1 ? 's' : '') + '>');
-      holes = 0;
-    }
-    var remaining = length - i;
+    // Set after the items: an item's own formatting sets it for itself.
     ctx.truncated = false;
-    if (remaining > 0 && output.length >= shown) {
-      output.push('... ' + remaining + ' more item' + (remaining > 1 ? 's' : ''));
+    if (length > shown) {
+      output.push(moreItems(length - shown));
+      ctx.truncated = true;
+    }
+    return output;
+  }
+
+  // From the first hole on, the own index keys are walked instead of every
+  // index, so a length of 2**32-1 with a few elements costs a few steps.
+  // Object.keys lists the index keys first, ascending, and the first
+  // `index` of them are 0..index-1 (the dense start already shown).
+  function formatSparseArray(value, recurseTimes, ctx, shown, output, index) {
+    var keys = Object.keys(value);
+    for (var k = index; k < keys.length && output.length < shown; k++) {
+      var key = keys[k];
+      if (!/^(0|[1-9][0-9]*)$/.test(key)) break;
+      var at = Number(key);
+      if (at > 4294967294) break;  // not an index: a property, shown with the keys
+      if (at !== index) {
+        output.push(emptyItems(at - index));
+        index = at;
+        if (output.length >= shown) break;
+      }
+      output.push(formatProperty(value, key, recurseTimes, ctx, true));
+      index++;
+    }
+    var remaining = value.length - index;
+    ctx.truncated = false;
+    if (output.length < shown) {
+      if (remaining > 0) output.push(emptyItems(remaining));
+    } else if (remaining > 0) {
+      output.push(moreItems(remaining));
       ctx.truncated = true;
     }
     return output;

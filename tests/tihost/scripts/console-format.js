@@ -2,6 +2,16 @@
 // output (console-format.out) is what Node 20 prints for the same lines.
 var circular = { name: "camera" };
 circular.self = circular;
+// Sparse arrays: holes at the start, middle and end, more than 100 items
+// with holes, and lengths up to 2**32-1 with few or no elements (printed at
+// once: the holes are counted from the keys, not index by index).
+var lastIndex = []; lastIndex[4294967294] = 1;
+var holed130 = Array.from({ length: 130 }, function (_, i) { return i; });
+delete holed130[3]; delete holed130[50]; delete holed130[51]; delete holed130[120];
+var holesFirst = new Array(150); holesFirst[140] = "x";
+var fewInHuge = new Array(1e9); fewInHuge[0] = "a"; fewInHuge[5] = "b"; fewInHuge[999999999] = "z";
+var everyOther = []; for (var h = 0; h < 120; h++) everyOther[h * 2] = h;
+var holedWithKeys = [, 1]; holedWithKeys.extra = true; holedWithKeys[4294967295] = "not an index";
 var lines = [
   [{ a: 1 }],
   [{ a: 1, b: "x", c: [1, 2, 3] }],
@@ -39,6 +49,17 @@ var lines = [
   [new Map([[{ a: 1 }, [1, 2]], ["k", new Map([["inner", 1]])]])],
   [Array.from({ length: 7 }, function (_, i) { return { id: i }; })],
   [{ toString: function () { return "custom"; } }],
-  ["%s", { toString: function () { return "custom"; } }]
+  ["%s", { toString: function () { return "custom"; } }],
+  [new Array(1e9)],
+  [new Array(4294967295)],
+  [lastIndex],
+  [[1, 2, , , 5, , 7]],
+  [[, 1], [1, , ], [, , ]],
+  [holed130],
+  [holesFirst],
+  [fewInHuge],
+  [everyOther],
+  [holedWithKeys],
+  [{ frames: [, { id: 1 }, , ] }]
 ];
 lines.forEach(function (args) { console.log.apply(console, args); });

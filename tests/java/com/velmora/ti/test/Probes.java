@@ -100,6 +100,9 @@ public final class Probes {
       // Maps whose size() is wrong: what iterating them yields is what counts.
       case "map overstating its size": return sizedMap(5);
       case "map understating its size": return sizedMap(1);
+      case "map with the largest size": return sizedMap(Integer.MAX_VALUE);
+      case "map with a negative size": return sizedMap(-1);
+      case "map with the most negative size": return sizedMap(Integer.MIN_VALUE);
       case "concurrent map": return churningMap();
       case "throwing": return throwingToString();
       case "cyclic": {
