@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Jni.h"
 #include "RuntimeTest.h"
@@ -134,8 +135,12 @@ TEST_F(FunctionTest, AFunctionComesBackAsItself) {
 
 TEST_F(FunctionTest, FunctionsJavaDropsAreReleased) {
   const long before = host::Stats::liveFunctions();
-  for (int i = 0; i < 100; ++i) ToJava("(() => 1)");
+  // Held until counted: a collection meanwhile would let making the next
+  // one hand back those Java has already dropped.
+  std::vector<jobject> held;
+  for (int i = 0; i < 100; ++i) held.push_back(env()->NewGlobalRef(ToJava("(() => 1)").get()));
   EXPECT_EQ(host::Stats::liveFunctions(), before + 100);
+  for (jobject function : held) env()->DeleteGlobalRef(function);
   // Java's collector decides when the cleaner runs: ask, within a bound.
   for (int attempt = 0; attempt < 50 && host::Stats::liveFunctions() > before; ++attempt) {
     CallStaticVoid(env(), kCallbacks, "collect", "()V");
