@@ -231,7 +231,7 @@ void registerAsyncAnswer() {
   // per-round ratios.
   addFigures("one async answer from another thread (send to run)", [] {
     std::map<std::string, double> figures;
-    const int rounds = world.smoke ? 3 : 41;
+    const int rounds = world.smoke ? 3 : 301;
     std::vector<double> bridge, floorTimes, ratios;
     for (int round = 0; round < rounds; ++round) {
       double sides[2];
