@@ -347,13 +347,15 @@ int runWithRuntime(const Options& options, const HostPaths& paths, const std::st
     // A signal while the debugger held the run on.
     if (status == kExitOk && EventLoop::stopped(runtime, &stopped)) status = reportStopped(stopped);
   }
+  // The run is over: a signal from now on ends the process at once.
+  EventLoop::runOver();
   runtime.disposeBindings();
   return status;
 }
 
 int runApp(const Options& options, const HostPaths& paths, const std::string& source) {
   int status = runWithRuntime(options, paths, source);
-  EventLoop::runOver();
+  EventLoop::runOver();  // also when the run never began (a set-up error)
   for (const std::string& report : EventLoop::takeJavaUncaught()) reportJavaUncaught(report);
   if (gJavaThreadFailed && status == kExitOk) status = kExitScriptFailed;
   // The JVM would wait at its end for the Java threads that still run (a
