@@ -46,6 +46,11 @@ var cases = {
     module.emitFeedback("repeating", function () {});
     throw new Error("the script fails");
   },
+  // A call into Java that never returns: only the process's end stops it.
+  blockForever: function () {
+    console.log("script done");
+    module.emitFeedback("blockForever", function () {});
+  },
   throwUnreadable: function () { module.emitFeedback("throwUnreadable", function () {}); },
   // One function handed to Java ti.argv[1] times in one turn, called back at
   // once each time: Java's heap and the process's memory stay bounded.

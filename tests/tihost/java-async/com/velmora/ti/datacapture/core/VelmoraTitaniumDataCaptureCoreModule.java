@@ -98,6 +98,8 @@ public class VelmoraTitaniumDataCaptureCoreModule extends KrollModule {
             () -> callback.callAsync(new Object[] {"tick"}), 5, 5, TimeUnit.MILLISECONDS);
         break;
       }
+      case "blockForever": // a synchronous call that never returns, interrupted or not
+        while (true) pause(600_000);
       case "throwUnreadable": // a thread that dies of an exception whose text cannot be read
         start("unreadable worker", false, () -> {
           throw new UnreadableException();
