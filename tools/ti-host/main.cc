@@ -372,8 +372,10 @@ int runApp(const Options& options, const HostPaths& paths, const std::string& so
   return status;
 }
 
-// --check: the Java classes alone, no script.
-int checkClasses() {
+// --check: the Java classes alone, no script. A check that found only the
+// bundled demo's classes checked nothing of the author's, and fails, so
+// that a module's CI step cannot pass on nothing.
+int checkClasses(const HostPaths& paths) {
   JNIEnv* env = nullptr;
   if (Process::vm()->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK ||
       env == nullptr) {
@@ -382,6 +384,16 @@ int checkClasses() {
   std::string error;
   if (!checkModuleClasses(env, &error)) {
     std::fprintf(stderr, "ti-host: %s\n", error.c_str());
+    return kExitScriptFailed;
+  }
+  if (samePath(moduleClassOrigin(env), paths.jars.back()) &&
+      samePath(viewProxyClassOrigin(env), paths.jars.back())) {
+    std::fprintf(stderr,
+                 "ti-host: --check found no class of yours on the class path: %s and %s both come "
+                 "from the bundled demo module, so nothing of yours was checked (give your "
+                 "module's class folder or jar with --classpath; its class files belong in "
+                 "com/velmora/ti/datacapture/core/).\n",
+                 kModuleClassName, kViewProxyClassName);
     return kExitScriptFailed;
   }
   const std::string lacking = checkModuleDeclarations(env);
@@ -429,7 +441,7 @@ int hostMain(int argc, const char* const* argv) {
   if (!Process::start(processOptions(options, paths), &error)) {
     status = setupError("the JVM cannot start: " + error + ".");
   } else if (!JsThread::run(
-                 [&] { status = options.check ? checkClasses() : runApp(options, paths, source); },
+                 [&] { status = options.check ? checkClasses(paths) : runApp(options, paths, source); },
                  &error)) {
     status = setupError(error + ".");
   }
