@@ -207,6 +207,8 @@ void printHelp(std::FILE* out) {
       "(any other id throws)\n"
       "  console.log(...), console.info(...)         a line on stdout\n"
       "  console.warn(...), console.error(...)       a line on stderr\n"
+      "  console.dir, table, assert, trace, count, time, group, ...\n"
+      "                                              the rest of Node's console\n"
       "  setTimeout, setInterval, clearTimeout, clearInterval, queueMicrotask\n"
       "                                              timers and microtasks, as Node's\n"
       "  ti.argv                                     an array of the ARGs "

@@ -18,9 +18,7 @@ namespace internal {
 constexpr char kConsoleScript[] = R"JS(
 (function (peek) {
   'use strict';
-  var breakLength = 80;
   var compact = 3;
-  var maxArrayLength = 100;
   var maxStringLength = 10000;
 
   var identifier = /^[a-zA-Z_][a-zA-Z_0-9]*$/;
@@ -64,7 +62,7 @@ constexpr char kConsoleScript[] = R"JS(
           value = value.slice(0, maxStringLength);
         }
         // Long strings inside objects are split at their line breaks.
-        if (ctx.indentationLvl + value.length > breakLength && value.length > 16 &&
+        if (ctx.indentationLvl + value.length > ctx.breakLength && value.length > 16 &&
             value.indexOf('\n') !== -1 && value.indexOf('\n') !== value.length - 1) {
           var lines = value.split(/(?<=\n)/);
           return lines.map(quote).join(' +\n' + ' '.repeat(ctx.indentationLvl + 2)) + more;
@@ -128,12 +126,12 @@ constexpr char kConsoleScript[] = R"JS(
     return keyText(key) + ': ' + text;
   }
 
-  function isBelowBreakLength(output, start, base) {
+  function isBelowBreakLength(ctx, output, start, base) {
     var totalLength = output.length + start;
-    if (totalLength + output.length > breakLength) return false;
+    if (totalLength + output.length > ctx.breakLength) return false;
     for (var i = 0; i < output.length; i++) {
       totalLength += output[i].length;
-      if (totalLength > breakLength) return false;
+      if (totalLength > ctx.breakLength) return false;
     }
     return base === '' || base.indexOf('\n') === -1;
   }
@@ -151,13 +149,13 @@ constexpr char kConsoleScript[] = R"JS(
       if (maxLength < len) maxLength = len;
     }
     var actualMax = maxLength + separatorSpace;
-    if (actualMax * 3 + ctx.indentationLvl < breakLength &&
+    if (actualMax * 3 + ctx.indentationLvl < ctx.breakLength &&
         (totalLength / actualMax > 5 || maxLength <= 6)) {
       var averageBias = Math.sqrt(actualMax - totalLength / output.length);
       var biasedMax = Math.max(actualMax - 3 - averageBias, 1);
       var columns = Math.min(
           Math.round(Math.sqrt(2.5 * biasedMax * outputLength) / biasedMax),
-          Math.floor((breakLength - ctx.indentationLvl) / actualMax),
+          Math.floor((ctx.breakLength - ctx.indentationLvl) / actualMax),
           compact * 4,
           15);
       if (columns <= 1) return output;
@@ -206,7 +204,7 @@ constexpr char kConsoleScript[] = R"JS(
     if (isArray && entries > 6) output = groupArrayElements(ctx, output, value);
     if (ctx.currentDepth - recurseTimes < compact && entries === output.length) {
       var start = output.length + ctx.indentationLvl + braces[0].length + base.length + 10;
-      if (isBelowBreakLength(output, start, base)) {
+      if (isBelowBreakLength(ctx, output, start, base)) {
         var joined = output.join(', ');
         if (joined.indexOf('\n') === -1) {
           return (base ? base + ' ' : '') + braces[0] + ' ' + joined + ' ' + braces[1];
@@ -393,7 +391,7 @@ constexpr char kConsoleScript[] = R"JS(
   function formatArray(value, recurseTimes, ctx) {
     var output = [];
     var length = value.length;
-    var shown = Math.min(maxArrayLength, length);
+    var shown = Math.min(ctx.maxArrayLength, length);
     for (var i = 0; i < shown; i++) {
       if (!hasOwn(value, i)) return formatSparseArray(value, recurseTimes, ctx, shown, output, i);
       output.push(formatProperty(value, i, recurseTimes, ctx, true));
@@ -457,10 +455,16 @@ constexpr char kConsoleScript[] = R"JS(
 
   function formatObjectEntries() { return []; }
 
-  function inspect(value, depth, showHidden) {
+  // `options`: depth (2), showHidden, breakLength (80), maxArrayLength
+  // (100), as Node's util.inspect takes them.
+  function inspect(value, options) {
+    var given = options === undefined || options === null ? {} : options;
     var ctx = {
       seen: [], circular: new Map(), indentationLvl: 0, currentDepth: 0,
-      depth: depth === undefined ? 2 : depth, truncated: false, showHidden: showHidden === true
+      depth: given.depth === undefined ? 2 : given.depth === null ? Infinity : given.depth,
+      truncated: false, showHidden: given.showHidden === true,
+      breakLength: given.breakLength === undefined ? 80 : given.breakLength,
+      maxArrayLength: given.maxArrayLength === undefined ? 100 : given.maxArrayLength
     };
     return formatValue(value, 0, ctx);
   }
@@ -514,7 +518,7 @@ constexpr char kConsoleScript[] = R"JS(
             if (typeof arg === 'bigint') piece = String(arg) + 'n';
             else if (typeof arg === 'number') piece = formatNumber(arg);
             else if (typeof arg === 'symbol') piece = symbolText(arg);
-            else if (arg !== null && typeof arg === 'object' && hasBuiltInToString(arg)) piece = inspect(arg, 0);
+            else if (arg !== null && typeof arg === 'object' && hasBuiltInToString(arg)) piece = inspect(arg, {depth: 0});
             else piece = String(arg);
             break;
           case 'd':
@@ -536,7 +540,7 @@ constexpr char kConsoleScript[] = R"JS(
             }
             break;
           case 'o':
-            piece = inspect(arg, 4, true);
+            piece = inspect(arg, {depth: 4, showHidden: true});
             break;
           case 'O':
             piece = inspect(arg);
