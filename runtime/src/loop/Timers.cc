@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "base/Text.h"
 #include "loop/JsLoop.h"
 
 namespace titanium {
@@ -14,10 +15,6 @@ namespace {
 
 // Node's bounds: a delay must fit 32 bits, and a timer waits 1 ms at least.
 constexpr double kMaxDelay = 2147483647.0;
-
-v8::Local<v8::String> newText(v8::Isolate* isolate, const char* text) {
-  return v8::String::NewFromUtf8(isolate, text).ToLocalChecked();  // fixed texts only
-}
 
 Timers* timersOf(const v8::FunctionCallbackInfo<v8::Value>& info) {
   return static_cast<Timers*>(info.Data().As<v8::External>()->Value());
@@ -31,15 +28,7 @@ std::string received(v8::Isolate* isolate, v8::Local<v8::Value> value) {
     v8::String::Utf8Value name(isolate, value.As<v8::Object>()->GetConstructorName());
     return std::string("an instance of ") + (*name != nullptr ? *name : "Object");
   }
-  v8::TryCatch ignored(isolate);  // a Symbol has no String() of its own
-  v8::Local<v8::String> string;
-  if (!(value->IsSymbol() ? value.As<v8::Symbol>()->Description(isolate) : value)
-           ->ToString(isolate->GetCurrentContext())
-           .ToLocal(&string)) {
-    string = newText(isolate, "");
-  }
-  v8::String::Utf8Value utf8(isolate, string);
-  std::string text = *utf8 != nullptr ? *utf8 : "";
+  std::string text = toUtf8(isolate, value);
   const char* type = value->IsString()   ? "string"
                      : value->IsNumber() ? "number"
                      : value->IsBoolean() ? "boolean"
