@@ -61,15 +61,24 @@ constexpr double kStopGraceSeconds = 5;
 bool gAbandonJvm = false;
 double gTimeoutSeconds = 0;
 
-// On the watching thread: the JavaScript thread did not come back after a
-// stop.
-void abandonedRun(int status) {
+// The start of the report of a run that a timeout or a signal ended, by the
+// status it ends with; the caller ends the sentence.
+void printStopHeading(int status) {
   std::fflush(stdout);
   if (status == kExitTimedOut) {
     std::fprintf(stderr, "ti-host: the run was still alive after --timeout %g s", gTimeoutSeconds);
   } else {
-    std::fprintf(stderr, "ti-host: ended by %s", status == 128 + SIGINT ? "SIGINT" : "SIGTERM");
+    std::fprintf(stderr, "ti-host: ended by %s",
+                 status == 128 + SIGINT    ? "SIGINT"
+                 : status == 128 + SIGTERM ? "SIGTERM"
+                                           : "a signal");
   }
+}
+
+// On the watching thread: the JavaScript thread did not come back after a
+// stop.
+void abandonedRun(int status) {
+  printStopHeading(status);
   std::fprintf(stderr,
                ", and the JavaScript thread did not come back from a call within %g s; the "
                "process ends without it.\n",
@@ -214,20 +223,14 @@ int runScript(Runtime& runtime, const std::string& source, const std::string& na
 // A run that a timeout or a signal ended: what kept it alive, and the
 // status.
 int reportStopped(const LoopOutcome& outcome) {
-  const bool timedOut = outcome.end == LoopEnd::kTimedOut;
-  std::fflush(stdout);
-  if (timedOut) {
-    std::fprintf(stderr, "ti-host: the run was still alive after --timeout %g s", gTimeoutSeconds);
-  } else {
-    std::fprintf(stderr, "ti-host: ended by %s",
-                 outcome.signal == SIGINT ? "SIGINT" : outcome.signal == SIGTERM ? "SIGTERM" : "a signal");
-  }
+  const int status = outcome.end == LoopEnd::kTimedOut ? kExitTimedOut : 128 + outcome.signal;
+  printStopHeading(status);
   if (outcome.keptAlive.empty()) {
     std::fprintf(stderr, ".\n");
   } else {
     std::fprintf(stderr, "; what kept it alive:\n%s", outcome.keptAlive.c_str());
   }
-  return timedOut ? kExitTimedOut : 128 + outcome.signal;
+  return status;
 }
 
 // An exception a Java thread left uncaught: told at once; the run goes on,
