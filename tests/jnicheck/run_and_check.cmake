@@ -1,7 +1,8 @@
-# Runs one case of agent_cases and checks how it ends.
+# Runs one of the detector's cases (agent_cases, or the leak probe's test
+# executable on one test) and checks how it ends.
 #   cmake -DCOMMAND=<command>|<argument>... -DEXPECT_EXIT=<status>
 #         [-DEXPECT_OUTPUT=<regex>|<regex>...] [-DEXPECT_NOT_OUTPUT=<regex>]
-#         -P run_agent_case.cmake
+#         -P run_and_check.cmake
 # Each EXPECT_OUTPUT expression must match stderr and stdout together (in
 # that order), EXPECT_NOT_OUTPUT must not.
 string(REPLACE "|" ";" command "${COMMAND}")
