@@ -61,24 +61,19 @@ fail() {
   [ -s "$work/watchdog" ] && cat "$work/watchdog"
   exit 1
 }
-# host_status: ti-host's exit status once it has ended by itself; a failure
-# when it has not within a bound (and then the EXIT trap ends it).
-host_status() {
+# exit_status PID WHAT: the process's exit status once it has ended by
+# itself; a failure when it has not within a bound (and then the EXIT trap
+# ends it).
+exit_status() {
   for _ in $(seq 1 $((600 * slow))); do
-    kill -0 "$host_pid" 2>/dev/null || break
+    kill -0 "$1" 2>/dev/null || break
     sleep 0.05
   done
-  kill -0 "$host_pid" 2>/dev/null && fail "ti-host did not end"
-  wait "$host_pid"
+  kill -0 "$1" 2>/dev/null && fail "$2 did not end"
+  wait "$1"
 }
-client_status() {  # the same for the debugger client
-  for _ in $(seq 1 $((600 * slow))); do
-    kill -0 "$client_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -0 "$client_pid" 2>/dev/null && fail "the client did not end"
-  wait "$client_pid"
-}
+host_status() { exit_status "$host_pid" ti-host; }
+client_status() { exit_status "$client_pid" "the client"; }
 
 if [ ! -x "$node" ] && ! command -v "$node" >/dev/null; then
   echo "FAILED: no node to run the debugger client (tools/setup installs nodejs)"
