@@ -272,7 +272,9 @@ const std::string* senderName(JNIEnv* env) {
   return name;
 }
 
-void JNICALL nativeCallAsync(JNIEnv* env, jclass, jlong pointer, jobject,
+// `held` is the V8Function itself, unused but passed so that it stays
+// reachable (and its slot with it) until the call is counted in the slot.
+void JNICALL nativeCallAsync(JNIEnv* env, jclass, jlong pointer, jobject /* held */,
                              jobjectArray args) {
   auto* slot = reinterpret_cast<FunctionSlot*>(pointer);
   const std::string* sender = senderName(env);

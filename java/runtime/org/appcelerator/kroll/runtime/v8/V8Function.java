@@ -59,6 +59,8 @@ public final class V8Function implements KrollFunction {
 
   @Override
   public void callAsync(Object[] args) {
+    // This object goes along so that it cannot be let go of (and its slot
+    // freed) before the queued call holds the slot.
     nativeCallAsync(pointer, this, args);
   }
 
