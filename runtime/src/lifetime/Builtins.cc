@@ -70,6 +70,10 @@ constexpr char kRuntimeScript[] = R"JS(
   function toOut(args) { writeOut(indented(util.format.apply(null, args))); }
   function toErr(args) { writeErr(indented(util.format.apply(null, args))); }
   function warning(text) { writeErr('Warning: ' + text); }
+  function openGroup(label) {
+    if (label.length > 0) toOut(label);
+    groupIndent += '  ';
+  }
   function labelOf(label) { return label === undefined ? 'default' : '' + label; }
   function pad(value) { return String(value).padStart(2, '0'); }
   function formatTime(ms) {
@@ -93,7 +97,7 @@ constexpr char kRuntimeScript[] = R"JS(
     if (seconds !== 0) return seconds.toFixed(3) + 's';
     return Number(ms.toFixed(3)) + 'ms';
   }
-  function timeLog(name, label, data) {
+  function logTime(name, label, data) {
     var started = times.get(label);
     if (started === undefined) {
       warning("No such label '" + label + "' for console." + name + '()');
@@ -158,7 +162,7 @@ constexpr char kRuntimeScript[] = R"JS(
                 Object.keys(value).length > 2 ? -1 : 0;
     return util.inspect(value, {depth: depth, maxArrayLength: 3, breakLength: Infinity});
   }
-  function table(data, properties) {
+  function drawTable(data, properties) {
     if (properties !== undefined && !Array.isArray(properties)) {
       var error = new TypeError('The "properties" argument must be an instance of Array.');
       error.code = 'ERR_INVALID_ARG_TYPE';
@@ -220,9 +224,9 @@ constexpr char kRuntimeScript[] = R"JS(
       mirror('dir', arguments);
       writeOut(indented(util.inspect(object, options)));
     },
-    table: function (data, properties) {
+    table: function table(data, properties) {
       mirror('table', arguments);
-      table(data, properties);
+      drawTable(data, properties);
     },
     assert: function assert(expression) {
       if (expression) return;
@@ -255,23 +259,15 @@ constexpr char kRuntimeScript[] = R"JS(
     },
     timeEnd: function timeEnd(label) {
       label = labelOf(label);
-      if (timeLog('timeEnd', label, [])) times.delete(label);
+      if (logTime('timeEnd', label, [])) times.delete(label);
     },
-    timeLog: function timeLog_(label) {
-      timeLog('timeLog', labelOf(label), Array.prototype.slice.call(arguments, 1));
+    timeLog: function timeLog(label) {
+      logTime('timeLog', labelOf(label), Array.prototype.slice.call(arguments, 1));
     },
-    group: function group() {
-      if (arguments.length > 0) toOut(arguments);
-      groupIndent += '  ';
-    },
-    groupCollapsed: function groupCollapsed() {
-      if (arguments.length > 0) toOut(arguments);
-      groupIndent += '  ';
-    },
+    group: function group() { openGroup(arguments); },
+    groupCollapsed: function groupCollapsed() { openGroup(arguments); },
     groupEnd: function groupEnd() { groupIndent = groupIndent.slice(0, groupIndent.length - 2); }
   };
-  Object.defineProperty(global.console.timeLog, 'name', {value: 'timeLog'});
-  Object.defineProperty(global.console.table, 'name', {value: 'table'});
   return kroll;
 })
 )JS";
