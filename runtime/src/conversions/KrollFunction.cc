@@ -12,8 +12,9 @@
 // turns its loop; a slot is freed once every object made for it is gone.
 // Slots come from a free list, so converting a function costs no malloc once
 // the pool has grown. Calls queued with callAsync wait in the loop's
-// CallQueue. Everything shared between threads is guarded by the pool's
-// mutex.
+// CallQueue, each counted in its slot. What Java threads share with the
+// JavaScript thread is guarded by the pool's mutex, but for a slot's
+// generation and count of queued calls, which are atomic.
 
 #include <jni.h>
 #include <v8.h>
@@ -29,13 +30,13 @@
 #include <string>
 #include <vector>
 
-#include "conversions/Conversions.h"
 #include "base/Counters.h"
-#include "jni/Exceptions.h"
 #include "base/JavaTypes.h"
-#include "conversions/KrollFunctions.h"
-#include "jni/ThrownThroughJava.h"
 #include "base/LiveRuntime.h"
+#include "conversions/Conversions.h"
+#include "conversions/KrollFunctions.h"
+#include "jni/Exceptions.h"
+#include "jni/ThrownThroughJava.h"
 #include "loop/CallQueue.h"
 #include "loop/JavaThreads.h"
 #include "titanium/JSException.h"
