@@ -17,7 +17,6 @@ struct Queue {
   std::uint64_t generation = 0;
   QueuedCall* head = nullptr;
   QueuedCall* tail = nullptr;
-  long size = 0;
   std::set<std::string> senders;
   // By the thread that sent them: calls refused because their runtime had
   // ended, and calls still queued when it ended.
@@ -47,7 +46,6 @@ std::vector<QueuedCall*> CallQueue::close() {
     left.push_back(call);
   }
   q.head = q.tail = nullptr;
-  q.size = 0;
   return left;
 }
 
@@ -68,7 +66,6 @@ bool CallQueue::push(QueuedCall* call, std::uint64_t generation) {
       q.tail->next_ = call;
     }
     q.tail = call;
-    ++q.size;
   }
   // Outside the lock, which the loop takes to run the calls. Should the
   // runtime end meanwhile, the wake-up finds no loop, or wakes the next
@@ -82,7 +79,6 @@ QueuedCall* CallQueue::takeAll() {
   std::lock_guard<std::mutex> lock(q.mutex);
   QueuedCall* calls = q.head;
   q.head = q.tail = nullptr;
-  q.size = 0;
   return calls;
 }
 
@@ -91,27 +87,16 @@ void CallQueue::putBack(QueuedCall* calls) {
   Queue& q = queue();
   std::lock_guard<std::mutex> lock(q.mutex);
   QueuedCall* last = calls;
-  long count = 1;
-  while (last->next_ != nullptr) {
-    last = last->next_;
-    ++count;
-  }
+  while (last->next_ != nullptr) last = last->next_;
   last->next_ = q.head;
   if (q.head == nullptr) q.tail = last;
   q.head = calls;
-  q.size += count;
 }
 
 bool CallQueue::empty() {
   Queue& q = queue();
   std::lock_guard<std::mutex> lock(q.mutex);
   return q.head == nullptr;
-}
-
-long CallQueue::size() {
-  Queue& q = queue();
-  std::lock_guard<std::mutex> lock(q.mutex);
-  return q.size;
 }
 
 std::string CallQueue::describe() {

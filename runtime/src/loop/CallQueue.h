@@ -59,7 +59,6 @@ class CallQueue {
   static QueuedCall* next(QueuedCall* call) { return call->next_; }
 
   static bool empty();
-  static long size();
   // "  <n> queued by Java thread "<name>"" per sender of what waits now.
   static std::string describe();
   // The interned name of a Java thread.

@@ -31,7 +31,6 @@ class Timers {
   // Drops every timer (the runtime ends).
   void clear();
 
-  bool pending() const { return !timers_.empty(); }
   // A line per timer set, in the order they come due: its kind, function
   // and when it is due.
   std::string describe(v8::Isolate* isolate) const;
