@@ -9,13 +9,6 @@
 // The script evaluates to a function of `peek(value)`, a native that tells
 // what JavaScript cannot: [kind, ...] with kind "proxy" (and its target) or
 // "promise" (and its state and result). It returns { format, inspect }.
-#pragma once
-
-namespace titanium {
-namespace host {
-namespace internal {
-
-constexpr char kConsoleScript[] = R"JS(
 (function (peek) {
   'use strict';
   var compact = 3;
@@ -571,8 +564,3 @@ constexpr char kConsoleScript[] = R"JS(
     inspect: inspect
   };
 })
-)JS";
-
-}  // namespace internal
-}  // namespace host
-}  // namespace titanium
