@@ -23,40 +23,6 @@ std::string utf8(v8::Isolate* isolate, v8::Local<v8::String> string) {
   return text;
 }
 
-// require(id): the module object for the module's id; an Error otherwise.
-// The module object travels as the function's data.
-void require(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  v8::Isolate* isolate = info.GetIsolate();
-  v8::HandleScope scope(isolate);
-  v8::Local<v8::Context> context = isolate->GetCurrentContext();
-  std::string id;
-  if (info.Length() > 0 && info[0]->IsString()) {
-    id = utf8(isolate, info[0].As<v8::String>());
-  }
-  if (id == kModuleId) {
-    info.GetReturnValue().Set(info.Data());
-    return;
-  }
-  const std::string shown =
-      info.Length() > 0 ? displayText(isolate, context, info[0]) : "undefined";
-  isolate->ThrowException(v8::Exception::Error(newString(
-      isolate, "Cannot find module '" + shown + "': ti-host provides only '" +
-                   kModuleId + "'.")));
-}
-
-bool setFunction(v8::Local<v8::Context> context, v8::Local<v8::Object> target,
-                 const char* name, v8::FunctionCallback callback,
-                 v8::Local<v8::Value> data = v8::Local<v8::Value>()) {
-  v8::Isolate* isolate = context->GetIsolate();
-  v8::Local<v8::Function> function;
-  if (!v8::Function::New(context, callback, data).ToLocal(&function)) {
-    return false;
-  }
-  v8::Local<v8::String> key = newString(isolate, name);
-  function->SetName(key);
-  return target->Set(context, key, function).FromMaybe(false);
-}
-
 }  // namespace
 
 std::string displayText(v8::Isolate* isolate, v8::Local<v8::Context> context,
@@ -85,13 +51,10 @@ std::string displayText(v8::Isolate* isolate, v8::Local<v8::Context> context,
 }
 
 bool installAppGlobals(v8::Local<v8::Context> context,
-                       v8::Local<v8::Value> module,
                        const std::vector<std::string>& scriptArgs) {
   v8::Isolate* isolate = context->GetIsolate();
   v8::HandleScope scope(isolate);
   v8::Local<v8::Object> global = context->Global();
-
-  if (!setFunction(context, global, "require", require, module)) return false;
 
   v8::Local<v8::Array> argv =
       v8::Array::New(isolate, static_cast<int>(scriptArgs.size()));

@@ -1,6 +1,6 @@
 // What an app script finds on its global object besides the language and the
-// runtime's own `console`: require() for the module, and ti.argv with its
-// arguments.
+// runtime's own `console` and timers: ti.argv with its arguments. (Its
+// `require` is its module's, titanium/host/CommonJs.h.)
 #pragma once
 
 #include <v8.h>
@@ -12,11 +12,9 @@ namespace tihost {
 
 constexpr char kModuleId[] = "com.velmora.ti.datacapture.core";
 
-// Installs `require` and `ti` on the context's global object.
-// `module` is what require(kModuleId) yields. False with an exception
+// Installs `ti` on the context's global object. False with an exception
 // pending when V8 refuses.
 bool installAppGlobals(v8::Local<v8::Context> context,
-                       v8::Local<v8::Value> module,
                        const std::vector<std::string>& scriptArgs);
 
 // A value as a person reads it in a message: strings as they are, plain

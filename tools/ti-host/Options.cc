@@ -124,6 +124,11 @@ ParseResult parseOptions(int argc, const char* const* argv, Options* options,
         return ParseResult::kError;
       }
       options->timeoutSeconds = seconds;
+    } else if (isOption(arg, "--app-root")) {
+      if (!takeValue("--app-root", argc, argv, &i, &value, error)) {
+        return ParseResult::kError;
+      }
+      options->appRoot = value;
     } else if (isOption(arg, "--jvm-option")) {
       if (!takeValue("--jvm-option", argc, argv, &i, &value, error)) {
         return ParseResult::kError;
@@ -153,7 +158,7 @@ ParseResult parseOptions(int argc, const char* const* argv, Options* options,
 void printUsage(std::FILE* out) {
   std::fputs(
       "usage: ti-host [--classpath PATH]... [--jvm-option OPTION]... "
-      "[--timeout SECONDS] [--inspect[=[HOST:]PORT]] [--quiet] SCRIPT [ARG]...\n"
+      "[--timeout SECONDS] [--app-root DIR] [--inspect[=[HOST:]PORT]] [--quiet] SCRIPT [ARG]...\n"
       "       ti-host --check [--classpath PATH]... [--jvm-option OPTION]...\n",
       out);
 }
@@ -177,6 +182,9 @@ void printHelp(std::FILE* out) {
       "  --jvm-option OPTION   pass OPTION to the JVM as it stands, e.g. "
       "-Xcheck:jni;\n"
       "                        repeatable\n"
+      "  --app-root DIR        the app's root, which ids such as require(\"/lib/x\") and\n"
+      "                        require(\"lib/x\") resolve against (Titanium's\n"
+      "                        Resources/); the script's folder unless given\n"
       "  --timeout SECONDS     end a run that is still alive SECONDS after the script\n"
       "                        started (JavaScript that does not return included)\n"
       "                        with exit status 124 and a report of what kept it\n"
@@ -202,9 +210,14 @@ void printHelp(std::FILE* out) {
       "found, and exit\n"
       "  -h, --help            print this help and exit\n"
       "\n"
-      "The script sees:\n"
-      "  require(\"com.velmora.ti.datacapture.core\")  the module object "
-      "(any other id throws)\n"
+      "The script is a CommonJS module, as every file it requires:\n"
+      "  require(\"com.velmora.ti.datacapture.core\")  the module object\n"
+      "  require(\"./lib/x\"), require(\"../x.json\")   files beside the requiring one\n"
+      "  require(\"/lib/x\"), require(\"lib/x\")        files under the app's root\n"
+      "  require(\"pkg\")                              a package under node_modules\n"
+      "                                              (package.json's main, index.js)\n"
+      "  require(\"util\")                             util.format and util.inspect\n"
+      "  module, exports, __filename, __dirname      as Node's\n"
       "  console.log(...), console.info(...)         a line on stdout\n"
       "  console.warn(...), console.error(...)       a line on stderr\n"
       "  console.dir, table, assert, trace, count, time, group, ...\n"

@@ -21,6 +21,8 @@ struct Options {
   std::string inspectHost = "127.0.0.1";
   int inspectPort = 9229;
   double timeoutSeconds = 0;            // --timeout; 0: none
+  // --app-root: what '/' and bare ids resolve against; "": the script's folder
+  std::string appRoot;
   std::string script;                   // the app script
   std::vector<std::string> scriptArgs;  // everything after the script
 };

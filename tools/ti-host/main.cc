@@ -32,6 +32,7 @@
 #include "Report.h"
 #include "Version.h"
 #include "inspector/Inspector.h"
+#include "titanium/host/CommonJs.h"
 #include "titanium/host/EventLoop.h"
 #include "titanium/host/Runtime.h"
 
@@ -39,6 +40,7 @@ namespace tihost {
 
 namespace {
 
+using titanium::host::CommonJs;
 using titanium::host::EventLoop;
 using titanium::host::JsThread;
 using titanium::host::LoopEnd;
@@ -195,23 +197,29 @@ bool requireModule(Runtime& runtime, v8::Local<v8::Value>* module,
 constexpr int kStoppedInScript = -1;
 
 int runScript(Runtime& runtime, const std::string& source, const std::string& name,
-              inspector::Inspector* debugger) {
+              const std::string& folder, inspector::Inspector* debugger) {
   v8::Isolate* isolate = runtime.isolate();
   v8::TryCatch tryCatch(isolate);
-  if (debugger != nullptr) {
-    // Reported to V8's debugger as uncaught, so that it can pause on it;
-    // the report is still ti-host's.
-    tryCatch.SetVerbose(true);
+  // Reported to V8's debugger as uncaught, so that it can pause on it; the
+  // report is still ti-host's.
+  if (debugger != nullptr) tryCatch.SetVerbose(true);
+  bool stoppedBefore = false;
+  // Right before the script's first statement: where a debugger pauses on
+  // start.
+  auto beforeBody = [&] {
+    if (debugger == nullptr) return true;
     debugger->beforeScript();
     // A stop while it waited for a debugger: the script does not start.
     LoopOutcome stopped;
-    if (EventLoop::stopped(runtime, &stopped)) return kStoppedInScript;
-  }
-  if (!runtime.run(source, name).IsEmpty()) {
+    stoppedBefore = EventLoop::stopped(runtime, &stopped);
+    return !stoppedBefore;
+  };
+  if (!CommonJs::runMain(runtime, source, name, folder, beforeBody).IsEmpty()) {
     // The script's microtasks have run with it: a promise rejected by now
     // with no handler is a failure nobody will see otherwise.
     return reportUnhandledRejection(runtime) ? kExitScriptFailed : kExitOk;
   }
+  if (stoppedBefore) return kStoppedInScript;
   if (tryCatch.HasTerminated()) return kStoppedInScript;
   if (tryCatch.HasCaught()) {
     return reportUncaught(isolate, runtime.context(), tryCatch);
@@ -276,6 +284,12 @@ std::string absolutePath(const std::string& path) {
   return folder + (folder.back() == '/' ? "" : "/") + rest;
 }
 
+// The folder of an absolute path.
+std::string parentFolder(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
 // Everything that needs the runtime, with the JVM and V8 started. The
 // Runtime's destructor, at the end of this scope, releases the isolate.
 int runWithRuntime(const Options& options, const HostPaths& paths, const std::string& source) {
@@ -316,7 +330,7 @@ int runWithRuntime(const Options& options, const HostPaths& paths, const std::st
   if (!requireModule(runtime, &module, &error)) return setupError(error);
   {
     v8::TryCatch tryCatch(runtime.isolate());
-    if (!installAppGlobals(runtime.context(), module, options.scriptArgs)) {
+    if (!installAppGlobals(runtime.context(), options.scriptArgs)) {
       return setupError("the script's globals cannot be installed.");
     }
   }
@@ -324,6 +338,9 @@ int runWithRuntime(const Options& options, const HostPaths& paths, const std::st
   // The app script under its absolute path: where a debugger sets its
   // breakpoints, and what reports name.
   const std::string name = options.script == "-" ? "<stdin>" : absolutePath(options.script);
+  const std::string folder = options.script == "-" ? absolutePath(".") : parentFolder(name);
+  CommonJs::provide(runtime, kModuleId, module);
+  CommonJs::setAppRoot(runtime, options.appRoot.empty() ? folder : absolutePath(options.appRoot));
   std::unique_ptr<inspector::Inspector> debugger;
   if (options.inspect) {
     inspector::InspectOptions inspect;
@@ -339,7 +356,7 @@ int runWithRuntime(const Options& options, const HostPaths& paths, const std::st
   if (options.timeoutSeconds > 0) EventLoop::limitRun(options.timeoutSeconds);
   LoopOutcome stopped;
   int status = EventLoop::stopped(runtime, &stopped) ? reportStopped(stopped)
-                                                      : runScript(runtime, source, name, debugger.get());
+                                                      : runScript(runtime, source, name, folder, debugger.get());
   if (status == kStoppedInScript) {
     status = EventLoop::stopped(runtime, &stopped) ? reportStopped(stopped) : kExitScriptFailed;
   } else if (status == kExitOk) {
@@ -433,6 +450,12 @@ int hostMain(int argc, const char* const* argv) {
   }
   std::string source;
   if (!options.check && !readScript(options.script, &source, &error)) return setupError(error);
+  struct stat root;
+  if (!options.appRoot.empty() &&
+      (::stat(options.appRoot.c_str(), &root) != 0 || !S_ISDIR(root.st_mode))) {
+    return setupError("option '--app-root' needs a folder, and '" + options.appRoot +
+                      "' is none.");
+  }
   HostPaths paths;
   if (!locateHostPaths(&paths, &error)) return setupError(error);
   // The runtime starts the JVM that the process has loaded.

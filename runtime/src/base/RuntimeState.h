@@ -46,6 +46,8 @@ struct Runtime::State {
   std::optional<Scopes> scopes;
   v8::Global<v8::Context> context;
   v8::Global<v8::Object> kroll;
+  // The CommonJS loader's object (runtime/js/modules.js).
+  v8::Global<v8::Object> modules;
   std::unique_ptr<internal::RuntimeBindings> bindings;
   std::unique_ptr<internal::PromiseRejections> rejections;
   // The JavaScript thread's loop with the timers.

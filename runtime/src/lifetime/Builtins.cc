@@ -8,6 +8,7 @@
 #include <string>
 
 #include "jni/Exceptions.h"
+#include "lifetime/CommonJs.h"
 #include "lifetime/EmbeddedScripts.h"
 
 namespace titanium {
@@ -94,9 +95,10 @@ bindings::BindEntry* builtinBinding(const char* name) {
   return std::strcmp(name, gTitaniumBinding.name) == 0 ? &gTitaniumBinding : nullptr;
 }
 
-v8::Local<v8::Object> runRuntimeScript(v8::Local<v8::Context> context, Runtime* runtime) {
+v8::Local<v8::Object> runRuntimeScript(v8::Local<v8::Context> context, Runtime* runtime,
+                                       v8::Local<v8::Object>* modules) {
   v8::Isolate* isolate = context->GetIsolate();
-  v8::EscapableHandleScope scope(isolate);
+  // The handles live in the caller's scope: two escape from here.
   // The runtime's scripts under names of their own, apart from the app's.
   auto compile = [&](const char* name) {
     const EmbeddedScript* script = embeddedScript(name);
@@ -124,7 +126,10 @@ v8::Local<v8::Object> runRuntimeScript(v8::Local<v8::Context> context, Runtime* 
                                  native(writeErr), native(nowMs), util};
   v8::Local<v8::Value> kroll =
       factory->Call(context, v8::Undefined(isolate), 6, args).ToLocalChecked();
-  return scope.Escape(kroll.As<v8::Object>());
+  // The runtime's own script, run on a fresh context: it cannot fail but
+  // for a fault of its own.
+  *modules = makeModuleLoader(context, util).ToLocalChecked();
+  return kroll.As<v8::Object>();
 }
 
 }  // namespace internal

@@ -17,8 +17,10 @@ namespace internal {
 bindings::BindEntry* builtinBinding(const char* name);
 
 // Runs the runtime's script in `context` and yields `kroll`;
-// kroll.binding(name) answers with runtime->binding(name).
-v8::Local<v8::Object> runRuntimeScript(v8::Local<v8::Context> context, Runtime* runtime);
+// kroll.binding(name) answers with runtime->binding(name). `modules` gets
+// the CommonJS loader's object (CommonJs.h).
+v8::Local<v8::Object> runRuntimeScript(v8::Local<v8::Context> context, Runtime* runtime,
+                                       v8::Local<v8::Object>* modules);
 
 }  // namespace internal
 }  // namespace host

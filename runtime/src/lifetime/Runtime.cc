@@ -105,7 +105,9 @@ Runtime::Runtime() : state_(new State) {
   internal::Watchdog::watch(s.isolate);
 
   v8::HandleScope scope(s.isolate);
-  s.kroll.Reset(s.isolate, internal::runRuntimeScript(s.scopes->context, this));
+  v8::Local<v8::Object> modules;
+  s.kroll.Reset(s.isolate, internal::runRuntimeScript(s.scopes->context, this, &modules));
+  s.modules.Reset(s.isolate, modules);
   if (!s.loop->timers().install(s.scopes->context)) misuse("the timers could not be installed");
   gLiveState = &s;
   s.isolate->AddMessageListenerWithErrorLevel(keepReported, v8::Isolate::kMessageError);
@@ -126,6 +128,7 @@ Runtime::~Runtime() {
     s.lastFatal.Reset();
     gLiveState = nullptr;
     s.kroll.Reset();
+    s.modules.Reset();
     s.context.Reset();
   }
   internal::endLiveRuntime();

@@ -1,9 +1,9 @@
-const module = require("com.velmora.ti.datacapture.core");
+const core = require("com.velmora.ti.datacapture.core");
 for (let round = 0; round < 2; round++) {
   try {
-    module.emitFeedback("{}", null);
+    core.emitFeedback("{}", null);
   } catch (e) {
     console.log("caught: " + e);
   }
 }
-module.selectZoomLevel(2);
+core.selectZoomLevel(2);

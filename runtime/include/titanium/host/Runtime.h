@@ -146,6 +146,7 @@ class TITANIUM_RUNTIME_API Runtime {
 
  private:
   friend class EventLoop;
+  friend class CommonJs;
   std::unique_ptr<State> state_;
 };
 

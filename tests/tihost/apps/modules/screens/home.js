@@ -1,0 +1,2 @@
+const scanner = require('../lib/scanner');
+exports.title = () => 'home with ' + scanner.name;
