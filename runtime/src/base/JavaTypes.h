@@ -16,7 +16,7 @@ struct JavaTypes {
       v8Function, helpers, system, hostThreads, tiViewProxy;
   // int[], long[], double[], float[], short[], byte[], boolean[], char[]
   jclass primitiveArrays[8];
-  jmethodID objectToString, classGetName;
+  jmethodID objectToString, classGetName, throwableGetCause;
   jmethodID stringFromLatin1;  // String(byte[] bytes, int hibyte)
   jmethodID booleanValueOf, booleanValue;
   jmethodID doubleValueOf, numberDoubleValue;

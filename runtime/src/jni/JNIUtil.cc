@@ -108,6 +108,7 @@ bool initJavaTypes(JNIEnv* env, std::string* error) {
   };
   const MethodRow methods[] = {
       {&gTypes.objectToString, gTypes.object, "toString", "()Ljava/lang/String;", false},
+      {&gTypes.throwableGetCause, gTypes.throwable, "getCause", "()Ljava/lang/Throwable;", false},
       {&gTypes.stringFromLatin1, gTypes.string, "<init>", "([BI)V", false},
       {&gTypes.booleanValueOf, gTypes.boolean, "valueOf", "(Z)Ljava/lang/Boolean;", true},
       {&gTypes.booleanValue, gTypes.boolean, "booleanValue", "()Z", false},

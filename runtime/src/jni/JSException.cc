@@ -32,12 +32,69 @@ v8::MaybeLocal<v8::Value> javaText(v8::Isolate* isolate, JNIEnv* env,
                                                  : result;
 }
 
-// Room for what one translation holds at a time.
-constexpr jint kFrameCapacity = 8;
+// The causes an Error carries at most; a longer chain ends there.
+constexpr int kMaxCauses = 16;
+// Room for what one translation holds at a time: the chain of throwables,
+// and a class and a text of the one being read.
+constexpr jint kFrameCapacity = 8 + kMaxCauses + 1;
 
 v8::Local<v8::String> ascii(v8::Isolate* isolate, const char* text) {
   return v8::String::NewFromUtf8(isolate, text, v8::NewStringType::kNormal)
       .ToLocalChecked();
+}
+
+// What JavaScript is told of one throwable of the chain.
+struct ThrowableTexts {
+  v8::Local<v8::Value> className;  // empty when unreadable
+  v8::Local<v8::Value> message;
+  v8::Local<v8::Value> stack;      // empty when unreadable
+};
+
+// Reads a throwable's class name, toString() and stack trace; each text
+// whose call throws is left out and that exception cleared.
+ThrowableTexts readThrowable(v8::Isolate* isolate, JNIEnv* env, jthrowable throwable) {
+  const internal::JavaTypes& types = internal::javaTypes();
+  ThrowableTexts texts;
+  jclass throwableClass = env->GetObjectClass(throwable);
+  const bool haveClassName =
+      javaText(isolate, env,
+               static_cast<jstring>(env->CallObjectMethod(throwableClass, types.classGetName)))
+          .ToLocal(&texts.className);
+  env->DeleteLocalRef(throwableClass);
+  if (!javaText(isolate, env,
+                static_cast<jstring>(env->CallObjectMethod(throwable, types.objectToString)))
+           .ToLocal(&texts.message)) {
+    // Its toString threw, or Java had no memory left to make the text (an
+    // OutOfMemoryError): the class still says what happened.
+    texts.message =
+        haveClassName ? texts.className : v8::Local<v8::Value>(ascii(isolate, "Java exception"));
+  }
+  static_cast<void>(javaText(isolate, env,
+                             static_cast<jstring>(env->CallStaticObjectMethod(
+                                 types.helpers, types.helpersStackTrace, throwable)))
+                        .ToLocal(&texts.stack));
+  return texts;
+}
+
+// The Error for one throwable: its toString() as the message, javaClass,
+// nativeStack and the hidden javaStack, as Titanium gives them.
+v8::Local<v8::Object> errorOf(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                              const ThrowableTexts& texts) {
+  v8::Local<v8::Object> error =
+      v8::Exception::Error(texts.message.As<v8::String>()).As<v8::Object>();
+  // Setting the properties may throw (a setter planted on Error.prototype);
+  // the Java exception is still what the caller reports.
+  if (!texts.className.IsEmpty()) {
+    static_cast<void>(error->Set(context, ascii(isolate, "javaClass"), texts.className));
+  }
+  if (!texts.stack.IsEmpty()) {
+    static_cast<void>(error->Set(context, ascii(isolate, "nativeStack"), texts.stack));
+    // The Java stack trace with its causes for scripts that catch the Error,
+    // not enumerable, as an Error's own stack is not.
+    static_cast<void>(error->DefineOwnProperty(context, ascii(isolate, "javaStack"), texts.stack,
+                                               static_cast<v8::PropertyAttribute>(v8::DontEnum)));
+  }
+  return error;
 }
 
 }  // namespace
@@ -80,41 +137,42 @@ v8::Local<v8::Value> JSException::fromJavaException(v8::Isolate* isolate,
     if (framed) env->PopLocalFrame(nullptr);
     return scope.Escape(isolate->ThrowException(original));
   }
-  jclass throwableClass = env->GetObjectClass(throwable);
-  v8::Local<v8::Value> className;
-  const bool haveClassName =
-      javaText(isolate, env,
-               static_cast<jstring>(env->CallObjectMethod(throwableClass, types.classGetName)))
-          .ToLocal(&className);
-  env->DeleteLocalRef(throwableClass);
-  v8::Local<v8::Value> message;
-  if (!javaText(isolate, env,
-                static_cast<jstring>(env->CallObjectMethod(throwable, types.objectToString)))
-           .ToLocal(&message)) {
-    // Its toString threw, or Java had no memory left to make the text (an
-    // OutOfMemoryError): the class still says what happened.
-    message = haveClassName ? className : v8::Local<v8::Value>(ascii(isolate, "Java exception"));
+  // The throwable and its causes (getCause), each once: a chain that comes
+  // back to one of its own ends there, as printStackTrace ends it.
+  jthrowable chain[kMaxCauses + 1];
+  ThrowableTexts texts[kMaxCauses + 1];
+  int count = 0;
+  for (jthrowable at = throwable; at != nullptr && count <= kMaxCauses;) {
+    chain[count] = at;
+    texts[count] = readThrowable(isolate, env, at);
+    ++count;
+    if (!framed) break;  // no room for the causes' references
+    jthrowable next = static_cast<jthrowable>(env->CallObjectMethod(at, types.throwableGetCause));
+    if (env->ExceptionCheck()) {
+      env->ExceptionClear();
+      next = nullptr;
+    }
+    for (int i = 0; next != nullptr && i < count; ++i) {
+      if (env->IsSameObject(next, chain[i])) {
+        env->DeleteLocalRef(next);
+        next = nullptr;
+      }
+    }
+    at = next;
   }
-  v8::Local<v8::Value> stack;
-  const bool haveStack = javaText(isolate, env,
-                                  static_cast<jstring>(env->CallStaticObjectMethod(
-                                      types.helpers, types.helpersStackTrace, throwable)))
-                             .ToLocal(&stack);
   if (ownsThrowable) env->DeleteLocalRef(throwable);
+  // The causes' references go with the frame.
   if (framed) env->PopLocalFrame(nullptr);
 
-  v8::Local<v8::Object> error =
-      v8::Exception::Error(message.As<v8::String>()).As<v8::Object>();
-  if (haveClassName) static_cast<void>(error->Set(context, ascii(isolate, "javaClass"), className));
-  if (haveStack) {
-    static_cast<void>(error->Set(context, ascii(isolate, "nativeStack"), stack));
-    // The Java stack trace with its causes for scripts that catch the Error,
-    // not enumerable, as an Error's own stack is not.
-    static_cast<void>(error->DefineOwnProperty(context, ascii(isolate, "javaStack"), stack,
+  // Each cause an Error of its own, as `cause` of the one before it (not
+  // enumerable, as `new Error(message, {cause})` makes it).
+  v8::Local<v8::Object> error = errorOf(isolate, context, texts[count - 1]);
+  for (int i = count - 2; i >= 0; --i) {
+    v8::Local<v8::Object> outer = errorOf(isolate, context, texts[i]);
+    static_cast<void>(outer->DefineOwnProperty(context, ascii(isolate, "cause"), error,
                                                static_cast<v8::PropertyAttribute>(v8::DontEnum)));
+    error = outer;
   }
-  // Setting the properties may itself have thrown (a setter on
-  // Error.prototype); the Java exception is what the caller reports.
   return scope.Escape(isolate->ThrowException(error));
 }
 

@@ -41,6 +41,14 @@ public class VelmoraTitaniumDataCaptureCoreModule extends KrollModule {
   }
 
   public void updateContextFromJson(String json, KrollFunction callback) {
+    if (json != null && !json.startsWith("{")) {
+      // As a module's own parser fails: the module's exception, with the
+      // parser's and the reader's inside as causes. JavaScript gets them as
+      // the Error's cause and its cause's cause.
+      throw new IllegalStateException("the context cannot be updated",
+          new IllegalArgumentException("not a JSON object: " + json,
+              new java.io.IOException("unexpected text at offset 0")));
+    }
     answer(callback, "custom context updated");
   }
 
