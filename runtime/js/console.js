@@ -116,6 +116,8 @@
       text = descriptor.set !== undefined ? '[Setter]' : 'undefined';
     }
     if (arrayItem) return text;
+    // A hidden key shown all the same (an Error's cause) in brackets.
+    if (descriptor.enumerable === false && typeof key !== 'symbol') return '[' + key + ']: ' + text;
     return keyText(key) + ': ' + text;
   }
 
@@ -209,18 +211,112 @@
            output.join(',' + indentation + '  ') + indentation + braces[1];
   }
 
-  function formatError(error, ctx) {
+  function stackOf(error) {
     var stack;
     try { stack = error.stack; } catch (e) { stack = undefined; }
-    if (typeof stack !== 'string' || stack === '') {
-      try { stack = errorToString(error); } catch (e) { stack = '[Error]'; }
-      return '[' + stack + ']';
+    if (stack) return String(stack);
+    try { return errorToString(error); } catch (e) { return 'Error'; }
+  }
+
+  // The name the constructor gives the first line, where the stack's own
+  // name says less ("Error: x" of a class ValidationError), as Node's.
+  function improveStack(stack, constructor, name) {
+    var length = name.length;
+    if (constructor === null || !name.endsWith('Error') || !stack.startsWith(name) ||
+        (stack.length !== length && stack[length] !== ':' && stack[length] !== '\n')) {
+      return stack;
+    }
+    if (name === constructor) return stack;
+    if (constructor.indexOf(name) !== -1) {
+      return length === 0 ? constructor + ': ' + stack : constructor + stack.slice(length);
+    }
+    return constructor + ' [' + name + ']' + stack.slice(length);
+  }
+
+  // The first index of a run of more than 3 lines of `a` that `b` has too.
+  function identicalSequenceRange(a, b) {
+    for (var i = 0; i < a.length - 3; i++) {
+      var pos = b.indexOf(a[i]);
+      if (pos !== -1) {
+        var rest = b.length - pos;
+        if (rest > 3) {
+          var len = 1;
+          var maxLen = Math.min(a.length - i, rest);
+          while (maxLen > len && a[i + len] === b[pos + len]) len++;
+          if (len > 3) return {len: len, offset: i};
+        }
+      }
+    }
+    return {len: 0, offset: 0};
+  }
+
+  // An Error's frames, those it shares with its cause's folded as Node
+  // folds them.
+  function stackFrames(error, frames) {
+    var lines = frames.split('\n');
+    var cause;
+    try { cause = error.cause; } catch (e) { cause = undefined; }
+    if (cause !== null && cause !== undefined && (cause instanceof Error || objectToString(cause) === '[object Error]')) {
+      var causeStack = stackOf(cause);
+      var causeStart = causeStack.indexOf('\n    at');
+      if (causeStart !== -1) {
+        var range = identicalSequenceRange(lines, causeStack.slice(causeStart + 1).split('\n'));
+        if (range.len > 0) {
+          var skipped = range.len - 2;
+          lines.splice(range.offset + 1, skipped, '    ... ' + skipped + ' lines matching cause stack trace ...');
+        }
+      }
+    }
+    return lines;
+  }
+
+  // An Error by its stack, as Node's util.inspect shows it; `keys` loses
+  // the name, message and stack that the stack shows already, and gains
+  // `cause` (and an AggregateError's `errors`), shown in brackets.
+  function formatError(error, constructor, keys, ctx) {
+    var name;
+    try { name = error.name != null ? String(error.name) : 'Error'; } catch (e) { name = 'Error'; }
+    var stack = stackOf(error);
+    if (!ctx.showHidden && keys.length !== 0) {
+      ['name', 'message', 'stack'].forEach(function (key) {
+        var index = keys.indexOf(key);
+        var shown;
+        try { shown = String(error[key]); } catch (e) { return; }
+        if (index !== -1 && stack.indexOf(shown) !== -1) keys.splice(index, 1);
+      });
+    }
+    if ('cause' in error && keys.indexOf('cause') === -1) keys.push('cause');
+    if (Array.isArray(error.errors) && keys.indexOf('errors') === -1) keys.push('errors');
+    stack = improveStack(stack, constructor, name);
+    var message;
+    try { message = error.message; } catch (e) { message = undefined; }
+    var pos = (message && stack.indexOf(message)) || -1;
+    if (pos !== -1) pos += message.length;
+    var stackStart = stack.indexOf('\n    at', pos);
+    if (stackStart === -1) {
+      stack = '[' + stack + ']';
+    } else {
+      stack = stack.slice(0, stackStart) + '\n' +
+              stackFrames(error, stack.slice(stackStart + 1)).join('\n');
     }
     if (ctx.indentationLvl !== 0) {
       var indentation = ' '.repeat(ctx.indentationLvl);
       stack = stack.split('\n').join('\n' + indentation);
     }
     return stack;
+  }
+
+  // An ArrayBuffer's bytes in hex, as Node shows them.
+  function formatArrayBuffer(buffer, ctx) {
+    var bytes;
+    try { bytes = new Uint8Array(buffer); } catch (e) { return ['(detached)']; }
+    var shown = Math.min(ctx.maxArrayLength, bytes.length);
+    var hex = [];
+    for (var i = 0; i < shown; i++) hex.push((bytes[i] < 16 ? '0' : '') + bytes[i].toString(16));
+    var text = hex.join(' ');
+    var remaining = bytes.length - ctx.maxArrayLength;
+    if (remaining > 0) text += ' ... ' + remaining + ' more byte' + (remaining > 1 ? 's' : '');
+    return ['[Uint8Contents]: <' + text + '>'];
   }
 
   function functionBase(fn) {
@@ -277,8 +373,9 @@
       braces = ['{', '}'];
       formatter = formatObjectEntries;
     } else if (value instanceof Error || tag === 'Error') {
-      base = formatError(value, ctx);
-      keys = ownKeys(value, false).filter(function (key) { return key !== 'stack' && key !== 'message'; });
+      // %o shows the hidden stack and message too.
+      keys = ctx.showHidden ? Object.getOwnPropertyNames(value) : ownKeys(value, false);
+      base = formatError(value, name, keys, ctx);
       if (keys.length === 0) return base;
       braces = ['{', '}'];
       formatter = formatObjectEntries;
@@ -299,6 +396,20 @@
       braces = [prefix(typed, value.length) + '[', ']'];
       if (value.length === 0 && keys.length === 0) return braces[0] + ']';
       formatter = formatArray;
+    } else if (tag === 'ArrayBuffer' || tag === 'SharedArrayBuffer') {
+      keys = ['byteLength'].concat(ownKeys(value, false));
+      braces = [prefix(tag) + '{', '}'];
+      formatter = function (v, depth, context) { return formatArrayBuffer(v, context); };
+    } else if (tag === 'DataView') {
+      // .buffer last: it is no primitive as the others are.
+      keys = ['byteLength', 'byteOffset', 'buffer'].concat(ownKeys(value, false));
+      braces = [prefix('DataView') + '{', '}'];
+      formatter = formatObjectEntries;
+    } else if (tag === 'WeakMap' || tag === 'WeakSet') {
+      // Their entries are out of JavaScript's reach.
+      keys = ownKeys(value, false);
+      braces = [prefix(tag) + '{', '}'];
+      formatter = function () { return ['<items unknown>']; };
     } else if (peeked[0] === 'promise') {
       keys = ownKeys(value, false);
       braces = [prefix('Promise') + '{', '}'];
