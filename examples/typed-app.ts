@@ -1,10 +1,11 @@
 // The example app in TypeScript, typed by the module's declarations
-// (types/com.velmora.ti.datacapture.core.d.ts). It is checked, not run:
+// (types/com.velmora.ti.datacapture.core.d.ts). Checked on its own with
 //
 //   tsc --strict --noEmit types/com.velmora.ti.datacapture.core.d.ts examples/typed-app.ts
 //
-// `import ... = require` compiles (tsc --module commonjs) to the
-// require("com.velmora.ti.datacapture.core") that a Titanium app runs.
+// and compiled with examples/tsconfig.json: `import ... = require` becomes
+// the require("com.velmora.ti.datacapture.core") that a Titanium app runs,
+// and ti-host runs the output as it is.
 import core = require("com.velmora.ti.datacapture.core");
 
 // Results are strings or null: Java may answer null.

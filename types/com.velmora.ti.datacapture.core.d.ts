@@ -14,7 +14,10 @@
 // methods have no use for. A method called with fewer arguments than declared
 // throws a string ("emitFeedback: Invalid number of arguments. Expected 2 but
 // got 1"); so does a zoom level that is no number. An exception of the Java
-// module arrives as an Error naming the Java class.
+// module arrives as an Error naming the Java class (`JavaError`), its Java
+// causes as its `cause` chain. Callbacks are typed by what the demo module
+// calls them with; a module of your own declares what its callbacks get in
+// `CallbackValueOverrides`. `ti` is ti-host's global, declared at the end.
 
 declare module "com.velmora.ti.datacapture.core" {
   const core: core.VelmoraTitaniumDataCaptureCore;
@@ -24,6 +27,62 @@ declare module "com.velmora.ti.datacapture.core" {
     type TextCallback = (result: string) => void;
     /** The callback of `isTorchAvailable`: whether the camera has a torch. */
     type AvailabilityCallback = (available: boolean) => void;
+
+    /**
+     * What each method's callback is called with, by method: a text (JSON,
+     * as a rule) and, for `isTorchAvailable`, a boolean, as the bundled demo
+     * module answers.
+     */
+    interface DefaultCallbackValues {
+      emitFeedback: string;
+      getViewPointForFramePoint: string;
+      getCurrentCameraState: string;
+      isTorchAvailable: boolean;
+      createContextFromJson: string;
+      updateContextFromJson: string;
+      getViewQuadrilateralForFrameQuadrilateral: string;
+    }
+
+    /**
+     * Empty here: a Java module of your own that calls back with other values
+     * (a Map arrives as an object, a Number as a number, see
+     * examples/README.md) says so by adding the methods to this interface in
+     * the app, which then types those callbacks:
+     *
+     *   declare module "com.velmora.ti.datacapture.core" {
+     *     interface CallbackValueOverrides {
+     *       getViewPointForFramePoint: Point;
+     *       getCurrentCameraState: "on" | "off";
+     *     }
+     *   }
+     *
+     * (in a file of the app's that imports the module; the interface merges
+     * into this one, the module's `export =`).
+     */
+    interface CallbackValueOverrides {}
+
+    /**
+     * An exception of the Java module, as JavaScript catches it: the message
+     * is the Java exception's toString(); each Java cause is an Error of the
+     * same kind as `cause`.
+     */
+    interface JavaError extends Error {
+      /** The Java exception's class, e.g. "java.lang.IllegalStateException". */
+      readonly javaClass?: string;
+      /** Java's stack trace of it, with its causes (not enumerable). */
+      readonly javaStack?: string;
+      /** The same text, as Titanium names it. */
+      readonly nativeStack?: string;
+      /** The Java exception's cause, when it has one. */
+      readonly cause?: JavaError;
+    }
+
+    /** What the callback of `method` is called with: the app's override, else the default. */
+    type CallbackValue<M extends keyof DefaultCallbackValues> =
+      M extends keyof CallbackValueOverrides ? CallbackValueOverrides[M] : DefaultCallbackValues[M];
+
+    /** The callback of `method`. */
+    type CallbackOf<M extends keyof DefaultCallbackValues> = (result: CallbackValue<M>) => void;
 
     /** A point in frame or view coordinates, as the JSON texts carry it. */
     interface Point {
@@ -75,21 +134,21 @@ declare module "com.velmora.ti.datacapture.core" {
       readonly dataCaptureVersion: string | null;
 
       /** Emits feedback (a sound, a vibration) described by `json`; the callback gets Java's answer. */
-      emitFeedback(json: string, callback: TextCallback | null): void;
+      emitFeedback(json: string, callback: CallbackOf<"emitFeedback"> | null): void;
       /** The module's defaults, as a JSON text. */
       defaults(): string | null;
       /** Maps a frame point (JSON of a `Point`) to view coordinates; returns the view point's JSON. */
-      getViewPointForFramePoint(json: string, callback: TextCallback | null): string | null;
+      getViewPointForFramePoint(json: string, callback: CallbackOf<"getViewPointForFramePoint"> | null): string | null;
       /** The state of the camera named in `json` ("on", "off", ...). */
-      getCurrentCameraState(json: string, callback: TextCallback | null): string | null;
+      getCurrentCameraState(json: string, callback: CallbackOf<"getCurrentCameraState"> | null): string | null;
       /** Whether the camera named in `json` has a torch. */
-      isTorchAvailable(json: string, callback: AvailabilityCallback | null): boolean | null;
+      isTorchAvailable(json: string, callback: CallbackOf<"isTorchAvailable"> | null): boolean | null;
       /** Creates the data capture context from its JSON; the Java module throws when it cannot. */
-      createContextFromJson(json: string, callback: TextCallback | null): void;
+      createContextFromJson(json: string, callback: CallbackOf<"createContextFromJson"> | null): void;
       /** Updates the data capture context from JSON; the Java module throws when there is none. */
-      updateContextFromJson(json: string, callback: TextCallback | null): void;
+      updateContextFromJson(json: string, callback: CallbackOf<"updateContextFromJson"> | null): void;
       /** Maps a frame quadrilateral (JSON of a `Quadrilateral`) to view coordinates. */
-      getViewQuadrilateralForFrameQuadrilateral(json: string, callback: TextCallback | null): string | null;
+      getViewQuadrilateralForFrameQuadrilateral(json: string, callback: CallbackOf<"getViewQuadrilateralForFrameQuadrilateral"> | null): string | null;
       /** The licence texts of the open source software the module contains. */
       getOpenSourceSoftwareLicenseInfo(): string | null;
       /** The zoom level the camera can do nearest to `level`. */
@@ -113,3 +172,13 @@ declare module "com.velmora.ti.datacapture.core" {
 
   export = core;
 }
+
+/**
+ * ti-host's own global (not on a device, where an app runs without it): the
+ * arguments after the script on ti-host's command line. An app that runs on
+ * a device too checks `typeof ti !== "undefined"` first.
+ */
+declare var ti: {
+  /** The arguments after SCRIPT, as strings. */
+  readonly argv: readonly string[];
+};

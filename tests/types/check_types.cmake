@@ -7,6 +7,8 @@
 #   typed_app     the READMEs' commands: examples/typed-app.ts passes
 #                 tsc --strict --noEmit with the declarations, and compiles
 #                 to CommonJS that requires the module
+#   typed_run     examples/tsconfig.json compiles the typed apps (the async
+#                 one of two files) to CommonJS, and ti-host runs the output
 #   wrong_uses    tests/types/wrong-uses.ts passes with its @ts-expect-error
 #                 marks (so each marked line is refused), and without them
 #                 gives exactly the marked errors on the marked lines
@@ -119,10 +121,43 @@ if(MODE STREQUAL "typed_app")
   if(NOT status EQUAL 0 OR at EQUAL -1)
     string(APPEND failures "tsc --module commonjs (status ${status}) did not write typed-app.js with the module's require\n")
   endif()
-  # The CommonJS marker examples/README.md names as what ti-host cannot run.
-  string(FIND "${compiled}" "\nexports.__esModule = true;\n" at)
-  if(at EQUAL -1)
-    string(APPEND failures "typed-app.js has no exports.__esModule = true; statement, as examples/README.md says it has\n")
+
+elseif(MODE STREQUAL "typed_run")
+  # examples/tsconfig.json compiles the typed apps, the async one of two
+  # files among them, to CommonJS; ti-host runs what tsc wrote as it is.
+  set(out_dir ${WORK_DIR}/typed-examples)
+  file(REMOVE_RECURSE ${out_dir})
+  execute_process(COMMAND ${TSC} -p examples/tsconfig.json --pretty false --outDir ${out_dir}
+    WORKING_DIRECTORY "${SOURCE_DIR}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  message("--- tsc -p examples/tsconfig.json: exit status ${status}\n${out}${err}---")
+  if(NOT status EQUAL 0 OR NOT EXISTS ${out_dir}/typed-async-app.js OR NOT EXISTS ${out_dir}/frames.js)
+    string(APPEND failures "tsc -p examples/tsconfig.json (status ${status}) did not compile the typed examples\n")
+  else()
+    set(emulator "")
+    if(TI_EMULATOR)
+      string(REPLACE "|" ";" emulator "${TI_EMULATOR}")
+    endif()
+    # Each row: the compiled app | its ti-host options | what it must print.
+    set(runs
+      "typed-app.js||^dataCaptureVersion: 6.28.0\ncameras: worldFacing, userFacing\n.*\nzoom: 2.5\nrefused: Invalid value, expected type Number.\n.*answered: {\"created\":true}\n"
+      "typed-async-app.js|--classpath|^dataCaptureVersion: async-1.0\narguments: one two\ncamera state now: starting\ncamera state later: on \\(ready\\)\nview point: 20, 41\nframes: 1 2 3\nzoom: Couldn't find proxy method 'selectZoomLevel'[^\n]*\ndone\n$")
+    foreach(row IN LISTS runs)
+      string(REPLACE "|" ";" row "${row}")
+      list(GET row 0 app)
+      list(GET row 1 option)
+      list(GET row 2 pattern)
+      set(arguments --jvm-option -Xcheck:jni --quiet)
+      if(option)
+        list(APPEND arguments ${option} ${ASYNC_MODULE})
+      endif()
+      execute_process(COMMAND ${emulator} ${TI_HOST} ${arguments} ${out_dir}/${app} one two
+        RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+      message("--- ti-host ${app}: exit status ${status}\n--- stdout:\n${out}--- stderr:\n${err}---")
+      if(NOT status EQUAL 0 OR NOT out MATCHES "${pattern}" OR NOT err STREQUAL "")
+        string(APPEND failures "ti-host ${app} (status ${status}) did not print ${pattern} alone\n")
+      endif()
+    endforeach()
   endif()
 
 elseif(MODE STREQUAL "wrong_uses")
@@ -277,7 +312,7 @@ elseif(MODE STREQUAL "installed")
   file(REMOVE_RECURSE ${prefix})
 
 else()
-  message(FATAL_ERROR "MODE must be typed_app, wrong_uses, live_members, live_values or installed, not '${MODE}'")
+  message(FATAL_ERROR "MODE must be typed_app, typed_run, wrong_uses, live_members, live_values or installed, not '${MODE}'")
 endif()
 
 if(failures)

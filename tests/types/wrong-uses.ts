@@ -54,3 +54,9 @@ const fromText = new core.TitaniumDataCaptureView("320x240");
 fromText.start();
 
 console.log(other, version, state, torch, created, position, called);
+// @ts-expect-error TS2540 ti.argv is ti-host's, and read-only
+ti.argv = [];
+// @ts-expect-error TS2322 a Java exception's class may be missing (its text unreadable)
+const javaClass: string = (new Error("x") as core.JavaError).javaClass;
+// @ts-expect-error TS2345 a callback of the demo's texts taken for an object the app did not declare
+core.getViewPointForFramePoint("{}", (point: core.Point) => point.x);

@@ -1,5 +1,7 @@
 package com.velmora.ti.datacapture.core;
 
+import java.util.HashMap;
+import java.util.Map;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import org.appcelerator.kroll.KrollFunction;
@@ -28,6 +30,23 @@ public class VelmoraTitaniumDataCaptureCoreModule extends KrollModule {
       }
     }, "camera worker");
     worker.start();
+  }
+
+  /**
+   * Answers with an object rather than a text, from a thread of its own: a
+   * Java Map arrives in JavaScript as an object ({"x": 20, "y": 41}, a fixed
+   * mapping, as the demo's). The app declares so for its types
+   * (examples/typed-async-app.ts).
+   */
+  public String getViewPointForFramePoint(String json, KrollFunction callback) {
+    new Thread(() -> {
+      pause(20);
+      Map<String, Object> point = new HashMap<>();
+      point.put("x", 20.0);
+      point.put("y", 41.0);
+      callback.callAsync(new Object[] {point});
+    }, "view mapper").start();
+    return null;
   }
 
   /** Answers from the executor, which then ends its thread. */
