@@ -9,6 +9,11 @@
 #            example there: it must load only what the moved prefix holds
 #   missing  takes one installed piece away at a time: the installed ti-host
 #            must stop with exit status 2 and a sentence naming it
+#   examples installs everything, moves the prefix and runs every example
+#            from its share/examples as examples/README.md tells: the Java
+#            modules compiled with javac against its java/ti-runtime.jar, the
+#            typed apps compiled by tsc with its share/examples/tsconfig.json
+#            (needs -DJAVAC=<javac> -DTSC=<tsc>)
 #   gather   installs the module and symbols components of the sibling builds
 #            (the native one first) and then of this build into one prefix:
 #            one libs/ and one symbols/ tree, each build's files untouched by
@@ -80,6 +85,65 @@ if(MODE STREQUAL "tree")
   if(NOT at EQUAL -1)
     string(APPEND failures "the installed ti-host reached into the build tree ${BUILD_DIR}\n")
   endif()
+
+elseif(MODE STREQUAL "examples")
+  make_temp_prefix(install-examples installed)
+  install_build("${BUILD_DIR}" "${installed}")
+  set(moved "${installed}-moved")
+  file(RENAME "${installed}" "${moved}")
+  set(examples "${moved}/share/examples")
+  foreach(file README.md app.js async-app.js view-app.js typed-app.ts typed-async-app.ts frames.ts
+               tsconfig.json)
+    if(NOT EXISTS "${examples}/${file}")
+      string(APPEND failures "not installed: share/examples/${file}\n")
+    endif()
+  endforeach()
+  # Each Java example into a class folder of its own beside the examples.
+  set(module_file com/velmora/ti/datacapture/core/VelmoraTitaniumDataCaptureCoreModule.java)
+  set(view_file com/velmora/ti/datacapture/core/ui/TitaniumDataCaptureViewProxy.java)
+  foreach(row "custom-module|${module_file}" "async-module|${module_file}" "custom-view|${view_file}")
+    string(REPLACE "|" ";" row "${row}")
+    list(GET row 0 folder)
+    list(GET row 1 source)
+    execute_process(COMMAND ${JAVAC} --release 17 -cp "${moved}/java/ti-runtime.jar"
+                            -d "${moved}/classes/${folder}" "${examples}/${folder}/${source}"
+      RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT status EQUAL 0)
+      string(APPEND failures "javac of share/examples/${folder} failed (${status}):\n${out}${err}\n")
+    endif()
+  endforeach()
+  execute_process(COMMAND ${TSC} -p "${examples}/tsconfig.json" --pretty false
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    string(APPEND failures "tsc -p share/examples/tsconfig.json failed (${status}):\n${out}${err}\n")
+  endif()
+  # Each row: the classes (or -, none) | the script | what stdout must match.
+  set(runs
+    "-|share/examples/app.js|^dataCaptureVersion: 6.28.0\n"
+    "custom-module|share/examples/app.js|^dataCaptureVersion: custom-1.0\n"
+    "async-module|share/examples/async-app.js|^dataCaptureVersion: async-1.0\n.*\nframe 4\n"
+    "custom-view|share/examples/view-app.js|^view.width: 200\n"
+    "-|share/examples/out/typed-app.js|^dataCaptureVersion: 6.28.0\ncameras: "
+    "async-module|share/examples/out/typed-async-app.js|\nframes: 1 2 3\n.*done\n$")
+  foreach(row IN LISTS runs)
+    string(REPLACE "|" ";" row "${row}")
+    list(GET row 0 classes)
+    list(GET row 1 script)
+    list(GET row 2 pattern)
+    set(arguments --quiet --jvm-option -Xcheck:jni)
+    if(NOT classes STREQUAL "-")
+      list(APPEND arguments --classpath classes/${classes})
+    endif()
+    run_installed("${moved}" ARGS ${arguments} ${script})
+    if(NOT status EQUAL 0 OR NOT out MATCHES "${pattern}")
+      string(APPEND failures "${script} with '${classes}' (status ${status}) does not print ${pattern}\n")
+    endif()
+    string(FIND "${err}${out}" "${BUILD_DIR}" at)
+    if(NOT at EQUAL -1)
+      string(APPEND failures "${script} reached into the build tree ${BUILD_DIR}\n")
+    endif()
+  endforeach()
+  file(REMOVE_RECURSE "${moved}")
 
 elseif(MODE STREQUAL "missing")
   make_temp_prefix(install-missing installed)
