@@ -158,8 +158,11 @@ ParseResult parseOptions(int argc, const char* const* argv, Options* options,
 void printUsage(std::FILE* out) {
   std::fputs(
       "usage: ti-host [--classpath PATH]... [--jvm-option OPTION]... "
-      "[--timeout SECONDS] [--app-root DIR] [--inspect[=[HOST:]PORT]] [--quiet] SCRIPT [ARG]...\n"
-      "       ti-host --check [--classpath PATH]... [--jvm-option OPTION]...\n",
+      "[--timeout SECONDS] [--app-root DIR]\n"
+      "               [--inspect[=[HOST:]PORT] | --inspect-brk[=...] | --inspect-wait[=...]]\n"
+      "               [--quiet] SCRIPT [ARG]...\n"
+      "       ti-host --check [--classpath PATH]... [--jvm-option OPTION]...\n"
+      "       ti-host --version | --help\n",
       out);
 }
 
@@ -178,7 +181,9 @@ void printHelp(std::FILE* out) {
       "your own\n"
       "                        com.velmora.ti.datacapture.core."
       "VelmoraTitaniumDataCaptureCoreModule\n"
-      "                        replaces the demo one; repeatable\n"
+      "                        replaces the demo one; taken as java -cp takes it:\n"
+      "                        'a:b' is a and b, 'folder/*' the folder's jars in\n"
+      "                        name order; repeatable\n"
       "  --jvm-option OPTION   pass OPTION to the JVM as it stands, e.g. "
       "-Xcheck:jni;\n"
       "                        repeatable\n"
@@ -217,7 +222,9 @@ void printHelp(std::FILE* out) {
       "  require(\"pkg\")                              a package under node_modules\n"
       "                                              (package.json's main, index.js)\n"
       "  require(\"util\")                             util.format and util.inspect\n"
-      "  module, exports, __filename, __dirname      as Node's\n"
+      "  module, exports, __filename, __dirname      as Node's\n"      "  an exception of the module's Java           an Error with javaClass,\n"
+      "                                              javaStack, nativeStack and\n"
+      "                                              its Java causes as cause\n"
       "  console.log(...), console.info(...)         a line on stdout\n"
       "  console.warn(...), console.error(...)       a line on stderr\n"
       "  console.dir, table, assert, trace, count, time, group, ...\n"
