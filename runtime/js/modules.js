@@ -184,12 +184,22 @@
     var module = builtinModules.get(script);
     if (module) return module.exports;
     var source = natives.embedded(script);
+    if (source === undefined) {
+      throw new Error('The built-in module script ' + script + ' is not embedded ' +
+                      "(it belongs in ti_embed_js's FILES, runtime/CMakeLists.txt)");
+    }
     module = {exports: {}, id: script};
     builtinModules.set(script, module);
-    var body = natives.compile(source, 'ti-host:runtime/' + script,
-                               ['exports', 'require', 'module', 'internal']);
-    var require = function require(id) { return load(id, null, require); };
-    body.call(module.exports, module.exports, require, module, internal);
+    var done = false;
+    try {
+      var body = natives.compile(source, 'ti-host:runtime/' + script,
+                                 ['exports', 'require', 'module', 'internal']);
+      var require = function require(id) { return load(id, null, require); };
+      body.call(module.exports, module.exports, require, module, internal);
+      done = true;
+    } finally {
+      if (!done) builtinModules.delete(script);
+    }
     return module.exports;
   }
 
