@@ -11,6 +11,8 @@ console.log('one module by every id:',
 console.log('json:', require('./settings.json'));
 console.log('package main:', require('barcode-format').describe('ean13'));
 console.log('folder index.js:', require('./lib/formats').names);
+console.log('a file inside a package:', require('barcode-format/names.json').ean13,
+            require.resolve('barcode-format') === __dirname + '/node_modules/barcode-format/src/describe.js');
 const a = require('./lib/cycle-a');
 console.log('cycle:', a.bSawOfA, a.done, require('./lib/cycle-b').aWasDone);
 console.log('cached once:', require('./lib/counter').loads, require('./lib/counter.js').loads);
@@ -20,11 +22,11 @@ console.log('main:', require.main === module, module.id, typeof exports, this ==
 console.log('the module by its id:',
             typeof require('com.velmora.ti.datacapture.core').selectZoomLevel);
 console.log('util:', require('util').format('%s=%d', 'x', 4), require('node:util') === require('util'));
-for (const id of ['./lib/missing', 'no-such-package', './lib/broken-main']) {
+for (const id of ['./lib/missing', 'no-such-package', './lib/broken-main', 'node:nope', './lib/broken.json']) {
   try {
     require(id);
   } catch (e) {
-    console.log(e.code + ': ' + e.message.split(__dirname).join('<app>').split('\n')[0]);
+    console.log((e.code || e.name) + ': ' + e.message.split(__dirname).join('<app>').split('\n')[0]);
   }
 }
 try {
