@@ -1,5 +1,7 @@
 #include "AppGlobals.h"
 
+#include "titanium/host/Runtime.h"
+
 namespace tihost {
 
 namespace {
@@ -37,6 +39,14 @@ void require(const v8::FunctionCallbackInfo<v8::Value>& info) {
     info.GetReturnValue().Set(info.Data());
     return;
   }
+  // node:test, node:assert and the other ids the runtime serves itself.
+  bool builtin = false;
+  v8::Local<v8::Value> exports;
+  if (titanium::host::Runtime::requireBuiltin(context, id, &builtin).ToLocal(&exports)) {
+    info.GetReturnValue().Set(exports);
+    return;
+  }
+  if (builtin) return;  // it threw while it loaded
   const std::string shown =
       info.Length() > 0 ? displayText(isolate, context, info[0]) : "undefined";
   isolate->ThrowException(v8::Exception::Error(newString(

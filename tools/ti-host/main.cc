@@ -30,6 +30,7 @@
 #include "Options.h"
 #include "Paths.h"
 #include "Report.h"
+#include "TestRunner.h"
 #include "Version.h"
 #include "inspector/Inspector.h"
 #include "titanium/host/EventLoop.h"
@@ -316,7 +317,8 @@ int runWithRuntime(const Options& options, const HostPaths& paths, const std::st
   if (!requireModule(runtime, &module, &error)) return setupError(error);
   {
     v8::TryCatch tryCatch(runtime.isolate());
-    if (!installAppGlobals(runtime.context(), module, options.scriptArgs)) {
+    if (!installAppGlobals(runtime.context(), module, options.scriptArgs) ||
+        !installTestChannel(runtime.context())) {
       return setupError("the script's globals cannot be installed.");
     }
   }
@@ -422,6 +424,7 @@ int hostMain(int argc, const char* const* argv) {
       return setupError(error);
     case ParseResult::kRun:
     case ParseResult::kCheck:
+    case ParseResult::kTest:
       break;
   }
   installLogSink(options.quiet);
@@ -432,7 +435,9 @@ int hostMain(int argc, const char* const* argv) {
     return setupError(error);
   }
   std::string source;
-  if (!options.check && !readScript(options.script, &source, &error)) return setupError(error);
+  if (!options.check && !options.test && !readScript(options.script, &source, &error)) {
+    return setupError(error);
+  }
   HostPaths paths;
   if (!locateHostPaths(&paths, &error)) return setupError(error);
   // The runtime starts the JVM that the process has loaded.
@@ -444,7 +449,11 @@ int hostMain(int argc, const char* const* argv) {
   if (!Process::start(processOptions(options, paths), &error)) {
     status = setupError("the JVM cannot start: " + error + ".");
   } else if (!JsThread::run(
-                 [&] { status = options.check ? checkClasses(paths) : runApp(options, paths, source); },
+                 [&] {
+                   status = options.test    ? runTests(options)
+                            : options.check ? checkClasses(paths)
+                                            : runApp(options, paths, source);
+                 },
                  &error)) {
     status = setupError(error + ".");
   }

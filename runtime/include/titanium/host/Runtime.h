@@ -99,6 +99,16 @@ class TITANIUM_RUNTIME_API Runtime {
   // an exception is left thrown in the isolate (catch it with a TryCatch).
   v8::MaybeLocal<v8::Value> requireModule(const char* moduleId);
 
+  // The module a script requires by a built-in id ("node:test",
+  // "node:assert", ...), made from the runtime's own JavaScript once per
+  // context and the same object afterwards. `*known` is false, with nothing
+  // thrown, for an id that is not built in; otherwise an empty result has
+  // left an exception thrown. `allowInternal` reaches the ids the built-in
+  // modules use among themselves (internal/...) too.
+  static v8::MaybeLocal<v8::Value> requireBuiltin(v8::Local<v8::Context> context,
+                                                  const std::string& id, bool* known,
+                                                  bool allowInternal = false);
+
   // Binds `name` the way kroll.binding(name) does (each name once per
   // Runtime) and yields its exports; empty with an exception when unknown.
   v8::MaybeLocal<v8::Object> binding(const char* name);
