@@ -195,7 +195,9 @@
 
   function asyncError(owner, error, event) {
     if (owner !== null && owner !== root && !owner.finished) {
-      owner.fail(error, 'uncaughtException');
+      // The test ends with it, as a test ends when it throws.
+      if (owner.abort) owner.abort(error);
+      else owner.fail(error, 'uncaughtException');
       return;
     }
     var text = describe(error);
@@ -235,8 +237,10 @@
       }
       var settle = function (ok, value) {
         if (timer !== null) realClearTimeout(timer);
+        test.abort = null;
         if (ok) resolve(value); else reject(value);
       };
+      test.abort = function (error) { settle(false, { uncaught: error }); };
       var before = current;
       current = test;
       try {
@@ -271,8 +275,9 @@
       try {
         await callWithTimeout(test, list[i].fn, undefined, [test.context]);
       } catch (error) {
-        test.fail(error && error.timedOut ? timeoutError(test.timeout) : error,
-                  error && error.timedOut ? 'testTimeoutFailure' : failureType);
+        if (error && error.timedOut) test.fail(timeoutError(test.timeout), 'testTimeoutFailure');
+        else if (error && error.uncaught !== undefined) test.fail(error.uncaught, 'uncaughtException');
+        else test.fail(error, failureType);
         return false;
       }
     }
@@ -313,6 +318,7 @@
             await callWithTimeout(test, test.fn, test.context, [test.context]);
           } catch (error) {
             if (error && error.timedOut) test.fail(timeoutError(test.timeout), 'testTimeoutFailure');
+            else if (error && error.uncaught !== undefined) test.fail(error.uncaught, 'uncaughtException');
             else test.fail(error, 'testCodeFailure');
           }
         }
