@@ -69,6 +69,9 @@
       return Object.prototype.propertyIsEnumerable.call(value, s);
     });
     if (ctx.sorted) keys.sort();
+    if (ctx.hide.length > 0 && ctx.seen.length === 1) {
+      keys = keys.filter(function (k) { return ctx.hide.indexOf(k) === -1; });
+    }
     return keys.concat(symbols);
   }
 
@@ -166,7 +169,7 @@
     return join(entries, open, '}', ctx, depth);
   }
 
-  // options: compact (false: a line per property), sorted, depth.
+  // options: compact (false: a line per property), sorted, depth, hide.
   function inspect(value, options) {
     var given = options || {};
     var ctx = {
@@ -174,6 +177,8 @@
       sorted: !!given.sorted,
       depth: given.depth === undefined ? 2 : given.depth,
       breakLength: given.breakLength === undefined ? 72 : given.breakLength,
+      // Own properties of the value itself left out (what is shown apart).
+      hide: given.hide || [],
       seen: []
     };
     return format(value, ctx, 0);

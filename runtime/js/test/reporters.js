@@ -85,11 +85,11 @@
   // How the spec reporter prints the failure: the cause, inspected.
   function errorSpec(cause, failureType) {
     if (failureType === 'subtestsFailed') return '';
-    var text = unwrap[failureType] === true || typeof cause !== 'object'
-      ? inspect(cause, inspectOptions) : inspect(cause, inspectOptions);
-    if (cause !== null && typeof cause === 'object' && typeof cause.javaStack === 'string') {
-      text += '\nJava stack trace:\n' + cause.javaStack.replace(/\s+$/, '');
-    }
+    var javaStack = cause !== null && typeof cause === 'object' && typeof cause.javaStack === 'string'
+      ? cause.javaStack.replace(/\s+$/, '') : '';
+    var text = inspect(cause, { breakLength: Infinity, depth: 2, hide: javaStack === '' ? [] : ['nativeStack'] });
+    // A Java exception: its Java stack, causes included, as Java prints it.
+    if (javaStack !== '') text += '\nJava stack trace:\n' + javaStack;
     return text;
   }
 
@@ -396,7 +396,7 @@
   }
   Run.prototype.fileStarted = function (path) {
     this.files++;
-    this.file = { path: path, failed: false, asyncFailure: false, nextNumber: this.topLevel };
+    this.file = { path: path, failed: false, asyncFailure: false, ended: false, open: [] };
   };
   Run.prototype.count = function (event) {
     var data = event.data;
@@ -407,7 +407,8 @@
       if (data.skip !== undefined) this.counts.skipped++;
       else if (data.todo !== undefined) this.counts.todo++;
       else if (event.type === 'test:pass') this.counts.pass++;
-      else if (data.details.error && data.details.error.failureType === 'testTimeoutFailure') this.counts.cancelled++;
+      else if (data.details.error && (data.details.error.failureType === 'testTimeoutFailure' ||
+                                      data.details.error.failureType === 'cancelledByParent')) this.counts.cancelled++;
       else this.counts.fail++;
     }
     if (event.type === 'test:fail' && data.todo === undefined) this.file.failed = true;
@@ -433,7 +434,12 @@
       this.file.asyncFailure = true;
       return;
     }
-    if (event.type === 'test:end-file') return;
+    if (event.type === 'test:end-file') {
+      this.file.ended = true;
+      return;
+    }
+    if (event.type === 'test:start') this.file.open.push(event.data);
+    if (event.type === 'test:pass' || event.type === 'test:fail') this.file.open.pop();
     if (event.data.nesting === 0 && (event.type === 'test:pass' || event.type === 'test:fail')) {
       this.topLevel++;
       this.entries++;
@@ -447,7 +453,19 @@
   // own, named by the file, as Node's runner reports it.
   Run.prototype.fileEnded = function (exitCode, signal, ms) {
     var file = this.file;
-    if ((exitCode !== 0 || signal !== null || file.asyncFailure) && !file.failed) {
+    // The process ended with tests still running: a promise nothing will
+    // settle any more, or a process that ended itself (System.exit).
+    if (!file.ended) {
+      while (file.open.length > 0) {
+        var open = file.open[file.open.length - 1];
+        this.event({ type: 'test:fail', data: {
+          name: open.name, nesting: open.nesting, testNumber: open.testNumber, file: open.file,
+          line: open.line, column: open.column,
+          details: { duration_ms: ms, error: renderError('Promise resolution is still pending but the event loop ' +
+                                                         'has already resolved', 'cancelledByParent', null) } } });
+      }
+    }
+    if (((exitCode !== 0 || signal !== null || file.asyncFailure) && !file.failed) || !file.ended) {
       var error = renderError('test failed', 'testCodeFailure', null,
                               { exitCode: exitCode === 0 && signal === null ? 1 : (signal === null ? exitCode : null),
                                 signal: signal });

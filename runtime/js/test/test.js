@@ -298,7 +298,9 @@
     var outer = active;
     active = test;
     var started = now();
-    emit('test:start', test.data());
+    var startData = test.data();
+    startData.testNumber = number;
+    emit('test:start', startData);
     var skipReason = null;
     if (test.skip !== undefined && test.skip !== false) skipReason = test.skip;
     else if (settings.only && !test.only && !test.onlyInside) skipReason = "'only' option not set";

@@ -1,2 +1,10 @@
-// A file whose module ends the process: the tests ran, the file fails.
-require('node:test')('passes first', () => {});
+// A file whose module ends the process in the middle of a test: the tests
+// before it are reported, the one running is cancelled, the file fails with
+// the status Java chose.
+const test = require('node:test');
+const module = require('com.velmora.ti.datacapture.core');
+test('passes first', () => {});
+test('ends the process', () => {
+  module.selectZoomLevel(3);
+});
+test('never runs', () => {});
