@@ -190,14 +190,16 @@ void printUsage(std::FILE* out) {
   std::fputs(
       "usage: ti-host [--classpath PATH]... [--jvm-option OPTION]... "
       "[--timeout SECONDS] [--inspect[=[HOST:]PORT]] [--quiet] SCRIPT [ARG]...\n"
-      "       ti-host --check [--classpath PATH]... [--jvm-option OPTION]...\n"
-      "       ti-host --test [--test-reporter spec|tap|junit] [--test-name-pattern REGEX]...\n"
-      "               [--test-timeout MS] [--classpath PATH]... [PATH]...\n",
+      "       ti-host --check [--classpath PATH]... [--jvm-option OPTION]...\n",
       out);
 }
 
 void printHelp(std::FILE* out) {
   printUsage(out);
+  std::fputs(
+      "       ti-host --test [--test-reporter spec|tap|junit] [--test-name-pattern REGEX]...\n"
+      "               [--test-timeout MS] [--classpath PATH]... [PATH]...\n",
+      out);
   std::fputs(
       "\n"
       "Runs the app script SCRIPT against the module\n"
