@@ -35,7 +35,27 @@ if(TI_NODE_EXECUTABLE)
   tihost_test_report(leak leak.test.js spec 1)
   tihost_test_report(timeout timeout.test.js tap 1)
   tihost_test_report(names names.test.js spec 0 --test-name-pattern=scan)
+  tihost_test_report(only only.test.js tap 0 --test-only)
+  tihost_test_report(no-tests no-tests.test.js tap 0)
 endif()
+
+# A test file run alone, as `node file.test.js`: it reports itself in TAP
+# and fails the run when a test failed.
+tihost_case(test_file_alone EXIT 1
+  ARGS ${_jni} ${_runner_dir}/report.test.js
+  STDOUT "^TAP version 13
+# Subtest: adds
+ok 1 - adds
+" "not ok 4 - compares deeply
+" "
+1..9
+# tests 13
+# suites 2
+# pass 6
+# fail 5
+"
+  STDERR "Error: node:test: a test of this file failed
+")
 
 # A file that throws while it loads fails alone, as a test named by the
 # file with its exit status; the next file still runs and passes.

@@ -396,7 +396,7 @@
   }
   Run.prototype.fileStarted = function (path) {
     this.files++;
-    this.file = { path: path, failed: false, asyncFailure: false, ended: false, open: [] };
+    this.file = { path: path, failed: false, asyncFailure: false, ended: false, events: 0, open: [] };
   };
   Run.prototype.count = function (event) {
     var data = event.data;
@@ -430,6 +430,7 @@
     this.event(event);
   };
   Run.prototype.event = function (event) {
+    this.file.events++;
     if (event.type === 'test:async-failure') {
       this.file.asyncFailure = true;
       return;
@@ -465,7 +466,17 @@
                                                          'has already resolved', 'cancelledByParent', null) } } });
       }
     }
-    if (((exitCode !== 0 || signal !== null || file.asyncFailure) && !file.failed) || !file.ended) {
+    var failed = exitCode !== 0 || signal !== null || file.asyncFailure;
+    if (!failed && file.events === 0) {
+      // A script that declared no test and ended well passes, named by the
+      // file, as in Node.
+      var passed = { name: file.path, nesting: 0, testNumber: this.files, file: file.path, line: 1, column: 1,
+                     details: { duration_ms: ms } };
+      this.entries++;
+      this.reporter.event({ type: 'test:start', data: { name: file.path, nesting: 0, file: file.path } });
+      this.count({ type: 'test:pass', data: passed });
+      this.reporter.event({ type: 'test:pass', data: passed });
+    } else if ((failed && !file.failed) || !file.ended) {
       var error = renderError('test failed', 'testCodeFailure', null,
                               { exitCode: exitCode === 0 && signal === null ? 1 : (signal === null ? exitCode : null),
                                 signal: signal });

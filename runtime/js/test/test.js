@@ -183,7 +183,7 @@
       direct.fileEnded(0, null, 0);
       if (direct.end(Date.now() - direct.started) !== 0) {
         // The run fails as Node's does, with status 1.
-        realSetTimeout(function () { throw new Error('a test failed'); }, 0);
+        realSetTimeout(function () { throw new Error('node:test: a test of this file failed'); }, 0);
       }
     }
   }
