@@ -83,6 +83,39 @@ tihost_case(test_leaves_java_call EXIT 1
   STDOUT "✔ leaves a frame coming \\([0-9.]+ms\\)\n"
          "ti-host: uncaught exception in a callback at [^\n]*/java-leak.test.js:7:\nError: a frame after the test\n"
          "✖ [^\n]*/java-leak.test.js \\([0-9.]+ms\\)\n  'test failed'\n")
+# A test that leaves an interval behind: the file is ended by --timeout and
+# fails with its status and what kept it alive; the test itself passed.
+tihost_case(test_leaves_interval EXIT 1
+  ARGS ${_jni} --timeout 1 --test --test-reporter=tap ${_runner_dir}/interval.test.js
+  ENV ${_runner_env}
+  STDOUT "ok 1 - starts polling
+"
+         "# ti-host: the run was still alive after --timeout 1 s. what kept it alive:
+#   timer [0-9]+: setInterval\\(poll, 1000 ms\\)"
+         "not ok 1 - [^
+]*/interval.test.js
+[^
+]*
+[^
+]*
+[^
+]*
+  failureType: 'testCodeFailure'
+  exitCode: 124
+"
+         "# pass 1
+# fail 1
+")
+# Under an emulator without binfmt_misc and without TI_HOST_EMULATOR, the
+# files' processes cannot start, and the report says what to set.
+if(_runner_emulator)
+  tihost_case(test_no_emulator_given EXIT 1
+    ARGS --test --test-reporter=tap ${_runner_dir}/pass.test.js
+    STDOUT "# ti-host: cannot start the test file's process: Exec format error \\(under an emulator, set TI_HOST_EMULATOR to its command line\\)
+"
+           "  exitCode: 2
+")
+endif()
 # --test-timeout bounds every test that sets no timeout of its own.
 tihost_case(test_timeout_option EXIT 1
   ARGS ${_jni} --test --test-reporter=tap --test-timeout=20 ${_runner_dir}/slow.test.js

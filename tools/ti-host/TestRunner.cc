@@ -26,7 +26,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -329,10 +328,17 @@ bool runFile(Reporter& reporter, const std::vector<std::string>& command,
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::execve(argv[0], argv.data(), envp.data());
-    const char* reason = std::strerror(errno);
+    const int failure = errno;
+    const char* reason = std::strerror(failure);
     const char* head = "ti-host: cannot start the test file's process: ";
+    // Under a user-mode emulator without binfmt_misc the kernel cannot run
+    // ti-host's own binary.
+    const char* hint = failure == ENOEXEC
+                           ? " (under an emulator, set TI_HOST_EMULATOR to its command line)"
+                           : "";
     ssize_t ignored = ::write(2, head, std::strlen(head));
     ignored = ::write(2, reason, std::strlen(reason));
+    ignored = ::write(2, hint, std::strlen(hint));
     ignored = ::write(2, "\n", 1);
     static_cast<void>(ignored);
     ::_exit(kExitSetupError);
@@ -504,6 +510,7 @@ int runTests(const Options& options) {
     reporter.run = made.As<v8::Object>();
   }
   const std::string settings = childSettings(options);
+  int stopped = 0;
   for (const std::string& file : files) {
     v8::HandleScope scope(isolate);
     const auto fileStarted = std::chrono::steady_clock::now();
@@ -519,10 +526,18 @@ int runTests(const Options& options) {
                         : text(isolate, signalName(end.signal)).As<v8::Value>(),
         v8::Number::New(isolate, millisSince(fileStarted))};
     reporter.call("fileEnded", 3, args);
+    // Ctrl-C or a SIGTERM reached the file's process too: the run stops
+    // there, with its status, after the report of what ran.
+    const int stopSignal = end.signal != 0 ? end.signal : end.exitCode > 128 ? end.exitCode - 128 : 0;
+    if (stopSignal == SIGINT || stopSignal == SIGTERM) {
+      stopped = 128 + stopSignal;
+      break;
+    }
   }
   v8::Local<v8::Value> ms = v8::Number::New(isolate, millisSince(started));
   v8::Local<v8::Value> result;
   if (reporter.call("end", 1, &ms, &result) && result->IsInt32()) status = result.As<v8::Int32>()->Value();
+  if (stopped != 0) status = stopped;
   std::fflush(gDestination);
   if (gDestination != stdout && gDestination != stderr) std::fclose(gDestination);
   gDestination = nullptr;

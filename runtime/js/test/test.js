@@ -71,6 +71,8 @@
             current = before;
           }
         };
+        // Reports of what keeps a run alive name the test's own callback.
+        Object.defineProperty(args[0], 'name', { value: callback.name });
       }
       return real.apply(this, args);
     };
