@@ -163,8 +163,9 @@ ParseResult parseOptions(int argc, const char* const* argv, Options* options,
     }
   }
   if (options->test) {
-    if (options->check) {
-      *error = "--check and --test cannot be given together.";
+    if (options->check || options->inspect) {
+      *error = std::string(options->check ? "--check" : "--inspect") +
+               " and --test cannot be given together.";
       return ParseResult::kError;
     }
     options->testPaths.assign(argv + i, argv + argc);

@@ -453,6 +453,7 @@
   // A file whose process failed outside its tests is a failing test of its
   // own, named by the file, as Node's runner reports it.
   Run.prototype.fileEnded = function (exitCode, signal, ms) {
+    ms = millis(ms);
     var file = this.file;
     // The process ended with tests still running: a promise nothing will
     // settle any more, or a process that ended itself (System.exit).
@@ -490,6 +491,7 @@
     this.file = null;
   };
   Run.prototype.end = function (ms) {
+    ms = millis(ms);
     var reporter = this.reporter;
     reporter.event({ type: 'test:plan', data: { nesting: 0, count: this.entries } });
     var counts = this.counts;
@@ -501,5 +503,8 @@
     return counts.fail === 0 && counts.cancelled === 0 ? 0 : 1;
   };
 
-  module.exports = { renderError: renderError, create: create, Run: Run };
+  // Milliseconds as Node writes durations: to the nanosecond.
+  function millis(ms) { return Number(ms.toFixed(6)); }
+
+  module.exports = { renderError: renderError, create: create, Run: Run, millis: millis };
 })

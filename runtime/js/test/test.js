@@ -335,7 +335,7 @@
     active = outer;
     var data = test.data();
     data.testNumber = number;
-    data.details = { duration_ms: now() - started };
+    data.details = { duration_ms: reporters.millis(now() - started) };
     if (test.type === kind.suite) data.details.type = 'suite';
     if (skipReason !== null) data.skip = skipReason === true ? true : String(skipReason);
     if (test.todo !== undefined && test.todo !== false) data.todo = test.todo === true ? true : String(test.todo);
