@@ -37,6 +37,7 @@ if(TI_NODE_EXECUTABLE)
   tihost_test_report(names names.test.js spec 0 --test-name-pattern=scan)
   tihost_test_report(only only.test.js tap 0 --test-only)
   tihost_test_report(no-tests no-tests.test.js tap 0)
+  tihost_test_report(hooks hooks.test.js tap 0)
 endif()
 
 # A test file run alone, as `node file.test.js`: it reports itself in TAP
@@ -164,3 +165,14 @@ add_test(NAME tihost.test_example_junit
 set_tests_properties(tihost.test_example_junit PROPERTIES
   LABELS tihost FAIL_REGULAR_EXPRESSION "${_jni_fail_patterns}" TIMEOUT ${_timeout}
   ENVIRONMENT "${_sanitizer_environment};${_runner_env}")
+
+# node:assert's messages for a table of failing calls: ti-host's output is
+# assertions.out, and so is Node's.
+tihost_case(test_assert_messages EXIT 0
+  ARGS ${_jni} ${_runner_dir}/assertions.js
+  STDOUT_FILE ${_runner_dir}/assertions.out)
+if(TI_NODE_EXECUTABLE)
+  add_test(NAME tihost.test_assert_messages_node
+    COMMAND ${TI_NODE_EXECUTABLE} ${_runner_dir}/assertions.js --check ${_runner_dir}/assertions.out)
+  set_tests_properties(tihost.test_assert_messages_node PROPERTIES LABELS tihost)
+endif()

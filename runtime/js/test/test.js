@@ -396,9 +396,15 @@
     var done = new Promise(function (resolve) { resolveDone = resolve; });
     // Subtests run one at a time, in the order they were made.
     var previous = parent.chain || Promise.resolve();
-    var run = function () {
+    var run = async function () {
       if (child.started) return done;
-      return runTest(child, number).then(function () { resolveDone(); });
+      // t.before() hooks run once, before the first subtest of t.
+      if (!parent.ranBefore) {
+        parent.ranBefore = true;
+        await runHooks(parent, parent.hooks.before, 'hookFailed');
+      }
+      await runTest(child, number);
+      resolveDone();
     };
     parent.pending = parent.pending || [];
     parent.pending.push(run);
