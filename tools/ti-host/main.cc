@@ -446,7 +446,14 @@ int hostMain(int argc, const char* const* argv) {
   // A failed start may leave V8 or the JVM half up; shutdown takes down
   // whatever did start.
   int status = kExitSetupError;
-  if (!Process::start(processOptions(options, paths), &error)) {
+  // --test: this process's JVM runs no module code; the JVM options and the
+  // class path are the test files' (a debugger agent waits in theirs).
+  Options processFor = options;
+  if (options.test) {
+    processFor.jvmOptions.clear();
+    processFor.classPathEntries.clear();
+  }
+  if (!Process::start(processOptions(processFor, paths), &error)) {
     status = setupError("the JVM cannot start: " + error + ".");
   } else if (!JsThread::run(
                  [&] {
