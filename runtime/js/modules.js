@@ -21,9 +21,21 @@
   // with a fourth argument, `internal` (above).
   var builtins = {
     'util': 'util.js',
-    'node:util': 'util.js'
+    'node:util': 'util.js',
+    'node:test': 'test/test.js',
+    'node:assert': 'test/assert.js',
+    'assert': 'test/assert.js',
+    'node:assert/strict': 'test/assert_strict.js',
+    'assert/strict': 'test/assert_strict.js'
+  };
+  // What the built-in modules share among themselves (and the host's test
+  // runner reaches through requireBuiltin); an app's require sees none.
+  var internalBuiltins = {
+    'internal/test/inspect': 'test/inspect.js',
+    'internal/test/reporters': 'test/reporters.js'
   };
 
+  var hasOwn = Function.prototype.call.bind(Object.prototype.hasOwnProperty);
   var appRoot = '/';
   // Ids the host answers with objects of its own (the Titanium module's id).
   var provided = new Map();
@@ -124,7 +136,7 @@
                        "The argument 'id' must be a non-empty string. Received ''");
     }
     if (provided.has(request)) return {provided: request};
-    if (Object.prototype.hasOwnProperty.call(builtins, request)) return {builtin: builtins[request]};
+    if (hasOwn(builtins, request)) return {builtin: builtins[request]};
     if (request.startsWith('node:')) {
       throw codedError(Error, 'ERR_UNKNOWN_BUILTIN_MODULE', 'No such built-in module: ' + request);
     }
@@ -194,7 +206,10 @@
     try {
       var body = natives.compile(source, 'ti-host:runtime/' + script,
                                  ['exports', 'require', 'module', 'internal']);
-      var require = function require(id) { return load(id, null, require); };
+      var require = function require(id) {
+        if (hasOwn(internalBuiltins, id)) return builtin(internalBuiltins[id]);
+        return load(id, null, require);
+      };
       body.call(module.exports, module.exports, require, module, internal);
       done = true;
     } finally {
@@ -254,6 +269,12 @@
 
   return {
     setAppRoot: function setAppRoot(folder) { appRoot = normalize(folder); },
+    // A built-in module's exports by its id, the internal ones too.
+    requireBuiltin: function requireBuiltin(id) {
+      if (hasOwn(internalBuiltins, id)) return builtin(internalBuiltins[id]);
+      if (hasOwn(builtins, id)) return builtin(builtins[id]);
+      throw new Error('No such built-in module: ' + id);
+    },
     provide: function provide(id, exports) { provided.set(id, exports); },
     // The main module's arguments, for the host to call its body with:
     // [exports, require, module, __filename, __dirname].

@@ -1,5 +1,7 @@
 #include "AppGlobals.h"
 
+#include "titanium/host/Runtime.h"
+
 namespace tihost {
 
 namespace {

@@ -129,6 +129,34 @@ ParseResult parseOptions(int argc, const char* const* argv, Options* options,
         return ParseResult::kError;
       }
       options->appRoot = value;
+    } else if (std::strcmp(arg, "--test") == 0) {
+      options->test = true;
+    } else if (std::strcmp(arg, "--test-only") == 0) {
+      options->testOnly = true;
+    } else if (isOption(arg, "--test-name-pattern")) {
+      if (!takeValue("--test-name-pattern", argc, argv, &i, &value, error)) return ParseResult::kError;
+      options->testNamePatterns.push_back(value);
+    } else if (isOption(arg, "--test-reporter")) {
+      if (!takeValue("--test-reporter", argc, argv, &i, &value, error)) return ParseResult::kError;
+      if (value != "spec" && value != "tap" && value != "junit") {
+        *error = "option '--test-reporter' knows spec, tap and junit, not '" + value + "'.";
+        return ParseResult::kError;
+      }
+      options->testReporter = value;
+    } else if (isOption(arg, "--test-reporter-destination")) {
+      if (!takeValue("--test-reporter-destination", argc, argv, &i, &value, error)) {
+        return ParseResult::kError;
+      }
+      options->testReporterDestination = value;
+    } else if (isOption(arg, "--test-timeout")) {
+      if (!takeValue("--test-timeout", argc, argv, &i, &value, error)) return ParseResult::kError;
+      char* end = nullptr;
+      const double millis = std::strtod(value.c_str(), &end);
+      if (end == value.c_str() || *end != '\0' || !std::isfinite(millis) || millis < 0) {
+        *error = "option '--test-timeout' needs a number of milliseconds, not '" + value + "'.";
+        return ParseResult::kError;
+      }
+      options->testTimeoutMillis = millis;
     } else if (isOption(arg, "--jvm-option")) {
       if (!takeValue("--jvm-option", argc, argv, &i, &value, error)) {
         return ParseResult::kError;
@@ -138,6 +166,15 @@ ParseResult parseOptions(int argc, const char* const* argv, Options* options,
       *error = std::string("unknown option '") + arg + "'.";
       return ParseResult::kError;
     }
+  }
+  if (options->test) {
+    if (options->check || options->inspect) {
+      *error = std::string(options->check ? "--check" : "--inspect") +
+               " and --test cannot be given together.";
+      return ParseResult::kError;
+    }
+    options->testPaths.assign(argv + i, argv + argc);
+    return ParseResult::kTest;
   }
   if (options->check) {
     if (i < argc) {
@@ -168,6 +205,10 @@ void printUsage(std::FILE* out) {
 
 void printHelp(std::FILE* out) {
   printUsage(out);
+  std::fputs(
+      "       ti-host --test [--test-reporter spec|tap|junit] [--test-name-pattern REGEX]...\n"
+      "               [--test-timeout MS] [--classpath PATH]... [PATH]...\n",
+      out);
   std::fputs(
       "\n"
       "Runs the app script SCRIPT against the module\n"
@@ -211,6 +252,23 @@ void printHelp(std::FILE* out) {
       "                        the module's library looks up, report each mismatch\n"
       "                        with the declaration to write; exit 0 or 1 (1 also\n"
       "                        when only the bundled demo's classes were found)\n"
+      "  --test [PATH]...      run the module's JavaScript tests as node --test does:\n"
+      "                        the files given (a folder: the test files in it), else\n"
+      "                        every **/*.test.js, **/test-*.js, **/*_test.js,\n"
+      "                        **/test/**/*.js ... below the current folder\n"
+      "                        (node_modules left out); each file in a ti-host of\n"
+      "                        its own with the other options; the files require\n"
+      "                        node:test and node:assert; exit 0 only when every\n"
+      "                        test passed\n"
+      "  --test-reporter spec|tap|junit\n"
+      "                        how --test reports: spec on a terminal, tap otherwise\n"
+      "  --test-reporter-destination stdout|stderr|FILE\n"
+      "                        where the report goes (stdout unless given)\n"
+      "  --test-name-pattern REGEX\n"
+      "                        run only the tests whose name (or a suite's above\n"
+      "                        them) matches; /REGEX/FLAGS too; repeatable\n"
+      "  --test-timeout MS     fail a test still running after MS milliseconds\n"
+      "  --test-only           run only the tests marked `only`\n"
       "  --version             print the module, its library, V8 and the JVM "
       "found, and exit\n"
       "  -h, --help            print this help and exit\n"

@@ -23,11 +23,19 @@ struct Options {
   double timeoutSeconds = 0;            // --timeout; 0: none
   // --app-root: what '/' and bare ids resolve against; "": the script's folder
   std::string appRoot;
+  // --test [PATH]...: the test files, each run as a script of its own
+  bool test = false;
+  std::vector<std::string> testPaths;
+  std::vector<std::string> testNamePatterns;  // --test-name-pattern, repeatable
+  double testTimeoutMillis = 0;               // --test-timeout; 0: none
+  bool testOnly = false;                      // --test-only
+  std::string testReporter;                   // --test-reporter; "": by the terminal
+  std::string testReporterDestination;        // --test-reporter-destination
   std::string script;                   // the app script
   std::vector<std::string> scriptArgs;  // everything after the script
 };
 
-enum class ParseResult { kRun, kCheck, kHelp, kVersion, kError };
+enum class ParseResult { kRun, kCheck, kTest, kHelp, kVersion, kError };
 
 // Reads argv. Options come before the script; the first argument that is not
 // an option (or the one after "--") is the script, and all that follows it

@@ -30,6 +30,7 @@
 #include "Options.h"
 #include "Paths.h"
 #include "Report.h"
+#include "TestRunner.h"
 #include "Version.h"
 #include "inspector/Inspector.h"
 #include "titanium/host/CommonJs.h"
@@ -330,7 +331,8 @@ int runWithRuntime(const Options& options, const HostPaths& paths, const std::st
   if (!requireModule(runtime, &module, &error)) return setupError(error);
   {
     v8::TryCatch tryCatch(runtime.isolate());
-    if (!installAppGlobals(runtime.context(), options.scriptArgs)) {
+    if (!installAppGlobals(runtime.context(), options.scriptArgs) ||
+        !installTestChannel(runtime.context())) {
       return setupError("the script's globals cannot be installed.");
     }
   }
@@ -439,6 +441,7 @@ int hostMain(int argc, const char* const* argv) {
       return setupError(error);
     case ParseResult::kRun:
     case ParseResult::kCheck:
+    case ParseResult::kTest:
       break;
   }
   installLogSink(options.quiet);
@@ -449,7 +452,9 @@ int hostMain(int argc, const char* const* argv) {
     return setupError(error);
   }
   std::string source;
-  if (!options.check && !readScript(options.script, &source, &error)) return setupError(error);
+  if (!options.check && !options.test && !readScript(options.script, &source, &error)) {
+    return setupError(error);
+  }
   struct stat root;
   if (!options.appRoot.empty() &&
       (::stat(options.appRoot.c_str(), &root) != 0 || !S_ISDIR(root.st_mode))) {
@@ -464,10 +469,21 @@ int hostMain(int argc, const char* const* argv) {
   // A failed start may leave V8 or the JVM half up; shutdown takes down
   // whatever did start.
   int status = kExitSetupError;
-  if (!Process::start(processOptions(options, paths), &error)) {
+  // --test: this process's JVM runs no module code; the JVM options and the
+  // class path are the test files' (a debugger agent waits in theirs).
+  Options processFor = options;
+  if (options.test) {
+    processFor.jvmOptions.clear();
+    processFor.classPathEntries.clear();
+  }
+  if (!Process::start(processOptions(processFor, paths), &error)) {
     status = setupError("the JVM cannot start: " + error + ".");
   } else if (!JsThread::run(
-                 [&] { status = options.check ? checkClasses(paths) : runApp(options, paths, source); },
+                 [&] {
+                   status = options.test    ? runTests(options)
+                            : options.check ? checkClasses(paths)
+                                            : runApp(options, paths, source);
+                 },
                  &error)) {
     status = setupError(error + ".");
   }

@@ -260,6 +260,22 @@ void CommonJs::provide(Runtime& runtime, const std::string& id, v8::Local<v8::Va
   static_cast<void>(function->Call(runtime.context(), loader, 2, args));
 }
 
+v8::MaybeLocal<v8::Value> CommonJs::requireBuiltin(Runtime& runtime, const std::string& id) {
+  v8::Isolate* isolate = runtime.isolate();
+  v8::EscapableHandleScope scope(isolate);
+  v8::Local<v8::Object> loader;
+  v8::Local<v8::Function> function;
+  if (!internal::loaderFunction(*runtime.state_, "requireBuiltin", &loader, &function)) {
+    return v8::MaybeLocal<v8::Value>();
+  }
+  v8::Local<v8::Value> args[] = {internal::text(isolate, id)};
+  v8::Local<v8::Value> exports;
+  if (!function->Call(runtime.context(), loader, 1, args).ToLocal(&exports)) {
+    return v8::MaybeLocal<v8::Value>();
+  }
+  return scope.Escape(exports);
+}
+
 v8::MaybeLocal<v8::Value> CommonJs::runMain(Runtime& runtime, const std::string& source,
                                             const std::string& filename,
                                             const std::string& folder,

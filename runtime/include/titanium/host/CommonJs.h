@@ -29,6 +29,11 @@ class TITANIUM_RUNTIME_API CommonJs {
   // or built-in of that id.
   static void provide(Runtime& runtime, const std::string& id, v8::Local<v8::Value> exports);
 
+  // The exports of the built-in module `id` ("node:test", or one the
+  // built-in modules share among themselves, "internal/test/reporters"),
+  // made once per runtime. On failure an exception is left thrown.
+  static v8::MaybeLocal<v8::Value> requireBuiltin(Runtime& runtime, const std::string& id);
+
   // Runs `source` as the main module `filename` (an absolute path, or a
   // name such as "<stdin>") in `folder`, which its relative ids resolve
   // against. `beforeBody` runs once the module is set up, after the last
