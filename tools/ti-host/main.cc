@@ -214,6 +214,7 @@ int runScript(Runtime& runtime, const std::string& source, const std::string& na
   }
   if (tryCatch.HasTerminated()) return kStoppedInScript;
   if (tryCatch.HasCaught()) {
+    if (debugger != nullptr) debugger->scriptThrew(tryCatch.Exception(), tryCatch.Message());
     return reportUncaught(isolate, runtime.context(), tryCatch);
   }
   std::fprintf(stderr, "ti-host: the script could not be run.\n");

@@ -34,7 +34,10 @@ class Inspector {
   // may run (--inspect-wait, --inspect-brk), and has it pause on the app
   // script's first statement (--inspect-brk).
   virtual void beforeScript() = 0;
-  // Dispatches what the client sent since; each turn of the loop.
+  // The script threw and nobody caught it: told to the debugger as Node
+  // tells it (Runtime.exceptionThrown), before ti-host reports it.
+  virtual void scriptThrew(v8::Local<v8::Value> exception, v8::Local<v8::Message> message) = 0;
+  // Dispatches what the clients sent since; each turn of the loop.
   virtual void dispatchPending() = 0;
   // The run is over: with a debugger attached, waits for it to disconnect,
   // as Node does. Then the session ends and nothing listens any more.
