@@ -270,6 +270,11 @@ async function asyncStack(kind, where) {
     asyncFrames: ownFrames(child, client, parent.callFrames),
   };
   await client.send('Debugger.resume');
+  // The console's line, from the app's own frame on top.
+  const logged = await client.next('Runtime.consoleAPICalled', (p) => p.args[0].value !== 'script done');
+  const top = logged.stackTrace.callFrames[0];
+  shown.console = `${logged.type} ${logged.args[0].value} at ${top.url === child.url ? 'the app' : top.url} ` +
+                  `${top.functionName}:${top.lineNumber}:${top.columnNumber}`;
   await client.close();
   shown.status = await exitStatus(child);
   return shown;
@@ -352,7 +357,8 @@ const cases = {
     const child = { url: fileUrl(path.resolve(scriptsDir, 'inspected-async.js')) };
     expect('the breakpoint in a callback handed to Java', await asyncStack('ti-host', 'callback'), {
       listed: child.url, parsed: child.url, frames: ['answered:10'], async: 'Java callback',
-      asyncFrames: ['handToJava:9', '(top):14'], status: 0,
+      asyncFrames: ['handToJava:9', '(top):14'],
+      console: 'log callback {"emitted":"beep","count":1} at the app answered:10:12', status: 0,
     });
   },
   async sessions() {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "jni/Exceptions.h"
 #include "lifetime/ConsoleScript.h"
@@ -26,10 +27,11 @@ void bindTitanium(v8::Local<v8::Object> exports, v8::Local<v8::Context> context)
 bindings::BindEntry gTitaniumBinding = {"Titanium", &bindTitanium, nullptr};
 
 // kroll and console. What it is handed: binding(name), writeOut(text),
-// writeErr(text), now() (milliseconds on a monotonic clock) and the
-// console's formatting (ConsoleScript.h).
+// writeErr(text), now() (milliseconds on a monotonic clock), the
+// console's formatting (ConsoleScript.h) and consoleCall(v8Method,
+// hostMethod, ...args).
 constexpr char kRuntimeScript[] = R"JS(
-(function (global, nativeBinding, writeOut, writeErr, now, util) {
+(function (global, nativeBinding, writeOut, writeErr, now, util, consoleCall) {
   'use strict';
   var nativeModules = {
     bootstrap: {
@@ -52,11 +54,9 @@ constexpr char kRuntimeScript[] = R"JS(
   };
   global.kroll = kroll;
   // V8's own console reaches a debugger that is attached (and does nothing
-  // otherwise): each line goes there too.
+  // otherwise): each method goes there too, as in Node, through the native
+  // consoleCall, so that what V8 records is the caller's frame, not ours.
   var v8Console = global.console;
-  function mirror(name, args) {
-    if (v8Console && typeof v8Console[name] === 'function') v8Console[name].apply(v8Console, args);
-  }
 
   // Node's console: each line indented by the groups open, counts and
   // timers by label, its warnings on stderr.
@@ -214,31 +214,27 @@ constexpr char kRuntimeScript[] = R"JS(
   }
 
   global.console = {
-    log: function log() { mirror('log', arguments); toOut(arguments); },
-    info: function info() { mirror('info', arguments); toOut(arguments); },
-    debug: function debug() { mirror('debug', arguments); toOut(arguments); },
-    dirxml: function dirxml() { mirror('dirxml', arguments); toOut(arguments); },
-    warn: function warn() { mirror('warn', arguments); toErr(arguments); },
-    error: function error() { mirror('error', arguments); toErr(arguments); },
+    log: function log() { toOut(arguments); },
+    info: function info() { toOut(arguments); },
+    debug: function debug() { toOut(arguments); },
+    dirxml: function dirxml() { toOut(arguments); },
+    warn: function warn() { toErr(arguments); },
+    error: function error() { toErr(arguments); },
     dir: function dir(object, options) {
-      mirror('dir', arguments);
       writeOut(indented(util.inspect(object, options)));
     },
     table: function table(data, properties) {
-      mirror('table', arguments);
       drawTable(data, properties);
     },
     assert: function assert(expression) {
       if (expression) return;
       var args = Array.prototype.slice.call(arguments, 1);
       args[0] = 'Assertion failed' + (args.length === 0 ? '' : ': ' + args[0]);
-      mirror('warn', args);
       toErr(args);
     },
     trace: function trace() {
       var error = {name: 'Trace', message: util.format.apply(null, arguments)};
       Error.captureStackTrace(error, trace);
-      mirror('trace', arguments);
       toErr([error.stack]);
     },
     count: function count(label) {
@@ -268,6 +264,12 @@ constexpr char kRuntimeScript[] = R"JS(
     groupCollapsed: function groupCollapsed() { openGroup(arguments); },
     groupEnd: function groupEnd() { groupIndent = groupIndent.slice(0, groupIndent.length - 2); }
   };
+  Object.keys(global.console).forEach(function (name) {
+    if (!v8Console || typeof v8Console[name] !== 'function') return;
+    var method = consoleCall.bind(global.console, v8Console[name], global.console[name]);
+    Object.defineProperty(method, 'name', {value: name});
+    global.console[name] = method;
+  });
   return kroll;
 })
 )JS";
@@ -328,6 +330,23 @@ void peek(const v8::FunctionCallbackInfo<v8::Value>& info) {
 }
 void writeErr(const v8::FunctionCallbackInfo<v8::Value>& info) { writeTo(info, stderr); }
 
+// A console method as Node's inspector binding makes it: V8's own method
+// first (for a debugger, which records the stack from the caller, this
+// native function being no frame of it), then the host's.
+void consoleCall(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  if (info.Length() < 2 || !info[0]->IsFunction() || !info[1]->IsFunction()) return;
+  std::vector<v8::Local<v8::Value>> args;
+  for (int i = 2; i < info.Length(); ++i) args.push_back(info[i]);
+  const int count = static_cast<int>(args.size());
+  if (info[0].As<v8::Function>()->Call(context, info.This(), count, args.data()).IsEmpty()) return;
+  v8::Local<v8::Value> result;
+  if (info[1].As<v8::Function>()->Call(context, info.This(), count, args.data()).ToLocal(&result)) {
+    info.GetReturnValue().Set(result);
+  }
+}
+
 void nowMs(const v8::FunctionCallbackInfo<v8::Value>& info) {
   using namespace std::chrono;
   info.GetReturnValue().Set(
@@ -362,9 +381,9 @@ v8::Local<v8::Object> runRuntimeScript(v8::Local<v8::Context> context, Runtime* 
                                   .ToLocalChecked();
   v8::Local<v8::Function> factory = compile(kRuntimeScript, "ti-host:runtime/kroll.js");
   v8::Local<v8::Value> args[] = {context->Global(), native(nativeBinding), native(writeOut),
-                                 native(writeErr), native(nowMs), util};
+                                 native(writeErr), native(nowMs), util, native(consoleCall)};
   v8::Local<v8::Value> kroll =
-      factory->Call(context, v8::Undefined(isolate), 6, args).ToLocalChecked();
+      factory->Call(context, v8::Undefined(isolate), 7, args).ToLocalChecked();
   return scope.Escape(kroll.As<v8::Object>());
 }
 
