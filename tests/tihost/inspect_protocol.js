@@ -2,7 +2,7 @@
 // client, and Node's own `node --inspect-brk` the same way wherever the
 // script means the same to both, and checks that both show the same.
 //   node inspect_protocol.js MODE CLIENTS SCRIPTS -- TI-HOST-COMMAND...
-// MODE: exceptions, pause-uncaught, async, sessions, slow-reader. CLIENTS is
+// MODE: exceptions, pause-uncaught, async, sessions, slow-reader, signals. CLIENTS is
 // tools/inspector-clients (ws in its node_modules), SCRIPTS the scripts'
 // folder. Every step waits for what it needs (an answer, an event, a line),
 // never for a time; the one bound is the test's, scaled by
@@ -378,6 +378,36 @@ cases['slow-reader'] = async () => {
   await child.output('out', /script done/);
   expect('the exit status', await exitStatus(child), 0);
   client.ws.terminate();
+};
+
+// Only ti-host: a signal or the time limit ends the run while the debugger
+// holds it: paused, and waiting for the debugger to disconnect (the wait
+// for a debugger to attach has tests of its own).
+async function heldRun(extra, hold) {
+  const child = await start('ti-host', '--inspect-brk=0', 'inspected-async.js', ['timer', ...extra]);
+  const client = await connect(child);
+  await client.send('Runtime.enable');
+  await client.send('Debugger.enable');
+  await client.send('Runtime.runIfWaitingForDebugger');
+  await client.next('Debugger.paused');
+  await hold(child, client);
+  const status = await exitStatus(child);
+  const said = child.err.split('\n').filter((line) => /^ti-host: /.test(line));
+  // Nothing about waiting for the debugger once the run was stopped.
+  const waited = child.err.split('Waiting for the debugger to disconnect...').length - 1;
+  return { status, said: said.map((line) => line.replace(/;.*/, '')), waited };
+}
+cases.signals = async () => {
+  const stoppedBy = (signal) => async (child) => child.proc.kill(signal);
+  expect('SIGTERM while paused', await heldRun([], stoppedBy('SIGTERM')),
+         { status: 143, said: ['ti-host: ended by SIGTERM.'], waited: 0 });
+  expect('SIGINT while paused', await heldRun([], stoppedBy('SIGINT')),
+         { status: 130, said: ['ti-host: ended by SIGINT.'], waited: 0 });
+  expect('SIGTERM while it waits for the disconnect', await heldRun([], async (child, client) => {
+    await client.send('Debugger.resume');
+    await child.output('err', /Waiting for the debugger to disconnect\.\.\./);
+    child.proc.kill('SIGTERM');
+  }), { status: 143, said: ['ti-host: ended by SIGTERM.'], waited: 1 });
 };
 
 if (!cases[mode]) fail('no such mode: ' + mode);

@@ -204,7 +204,8 @@ class InspectorImpl final : public Inspector,
 
   void finish() override {
     if (finished_) return;
-    if (!sessions_.empty()) {
+    // A run that a signal or the time limit ended waits for nobody.
+    if (!sessions_.empty() && !stopRequested()) {
       std::fflush(stdout);
       std::fprintf(stderr, "Waiting for the debugger to disconnect...\n");
       std::fflush(stderr);
