@@ -2,7 +2,8 @@
 // client, and Node's own `node --inspect-brk` the same way wherever the
 // script means the same to both, and checks that both show the same.
 //   node inspect_protocol.js MODE CLIENTS SCRIPTS -- TI-HOST-COMMAND...
-// MODE: exceptions, pause-uncaught, async, sessions, slow-reader, signals. CLIENTS is
+// MODE: exceptions, pause-uncaught, async, sessions, slow-reader, signals,
+// descriptors. CLIENTS is
 // tools/inspector-clients (ws in its node_modules), SCRIPTS the scripts'
 // folder. Every step waits for what it needs (an answer, an event, a line),
 // never for a time; the one bound is the test's, scaled by
@@ -408,6 +409,37 @@ cases.signals = async () => {
     await child.output('err', /Waiting for the debugger to disconnect\.\.\./);
     child.proc.kill('SIGTERM');
   }), { status: 143, said: ['ti-host: ended by SIGTERM.'], waited: 1 });
+};
+
+// Only ti-host: with its descriptors used up by idle connections, the
+// accept loop pauses instead of spinning (a spin would take a core: the
+// process's CPU time over a second stays far below that), and once they
+// close, it serves again.
+function cpuTicks(pid) {
+  const fields = require('fs').readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+  return Number(fields[11]) + Number(fields[12]);  // utime + stime
+}
+cases.descriptors = async () => {
+  const limited = ['sh', '-c', 'ulimit -n 200 && exec "$@"', 'sh', ...hostCommand];
+  hostCommand.splice(0, hostCommand.length, ...limited);
+  const child = await start('ti-host', '--inspect-wait=0', 'inspected-async.js', ['none']);
+  const [hostname, port] = child.hostport.split(':');
+  const idle = await Promise.all(Array.from({ length: 400 }, () => new Promise((resolve) => {
+    const socket = net.connect(Number(port), hostname, () => resolve(socket));
+    socket.on('error', () => resolve(socket));
+  })));
+  const before = cpuTicks(child.proc.pid);
+  const started = process.hrtime.bigint();
+  await new Promise((resolve) => setTimeout(resolve, 1000 * slow));
+  const seconds = Number(process.hrtime.bigint() - started) / 1e9;
+  const share = (cpuTicks(child.proc.pid) - before) / 100 / seconds;
+  if (!(share < 0.5)) fail(`ti-host took ${Math.round(share * 100)} % of a core with its descriptors used up`);
+  for (const socket of idle) socket.destroy();
+  const client = await connect(child);
+  await client.send('Runtime.runIfWaitingForDebugger');
+  await child.output('out', /script done/);
+  await client.close();
+  expect('the exit status', await exitStatus(child), 0);
 };
 
 if (!cases[mode]) fail('no such mode: ' + mode);
