@@ -413,8 +413,8 @@ cases.signals = async () => {
 
 // Only ti-host: with its descriptors used up by idle connections, the
 // accept loop pauses instead of spinning (a spin would take a core: the
-// process's CPU time over a second stays far below that), and once they
-// close, it serves again.
+// process's CPU time over a second stays far below that, natively), and
+// once they close, it serves again.
 function cpuTicks(pid) {
   const fields = require('fs').readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
   return Number(fields[11]) + Number(fields[12]);  // utime + stime
@@ -433,7 +433,9 @@ cases.descriptors = async () => {
   await new Promise((resolve) => setTimeout(resolve, 1000 * slow));
   const seconds = Number(process.hrtime.bigint() - started) / 1e9;
   const share = (cpuTicks(child.proc.pid) - before) / 100 / seconds;
-  if (!(share < 0.5)) fail(`ti-host took ${Math.round(share * 100)} % of a core with its descriptors used up`);
+  // Under an emulator the JVM's compiler threads may still be busy this
+  // long after its start: there the check is the recovery alone.
+  if (!process.env.TI_TEST_EMULATED && !(share < 0.5)) fail(`ti-host took ${Math.round(share * 100)} % of a core with its descriptors used up`);
   for (const socket of idle) socket.destroy();
   const client = await connect(child);
   await client.send('Runtime.runIfWaitingForDebugger');
