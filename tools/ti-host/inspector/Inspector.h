@@ -3,7 +3,10 @@
 // when an --inspect option is given. It talks to the run through the event
 // loop's interface: what a client sends is dispatched on the JavaScript
 // thread at the loop's next turn, or at once while a script runs (an
-// interrupt) or while the debugger holds the script paused.
+// interrupt) or while the debugger holds the script paused. It follows the
+// run as its RunObserver (titanium/host/RunObserver.h): timers and callbacks
+// handed to Java become V8's async tasks, and what nobody caught is told to
+// the debugger as Node tells it.
 #pragma once
 
 #include <memory>
