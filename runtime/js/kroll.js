@@ -1,7 +1,8 @@
 // kroll and console. What it is handed: binding(name), writeOut(text),
-// writeErr(text), now() (milliseconds on a monotonic clock) and the
-// console's formatting (console.js).
-(function (global, nativeBinding, writeOut, writeErr, now, util) {
+// writeErr(text), now() (milliseconds on a monotonic clock), the
+// console's formatting (console.js) and consoleCall(v8Method,
+// hostMethod, ...args).
+(function (global, nativeBinding, writeOut, writeErr, now, util, consoleCall) {
   'use strict';
   var nativeModules = {
     bootstrap: {
@@ -24,11 +25,9 @@
   };
   global.kroll = kroll;
   // V8's own console reaches a debugger that is attached (and does nothing
-  // otherwise): each line goes there too.
+  // otherwise): each method goes there too, as in Node, through the native
+  // consoleCall, so that what V8 records is the caller's frame, not ours.
   var v8Console = global.console;
-  function mirror(name, args) {
-    if (v8Console && typeof v8Console[name] === 'function') v8Console[name].apply(v8Console, args);
-  }
 
   // Node's console: each line indented by the groups open, counts and
   // timers by label, its warnings on stderr.
@@ -186,31 +185,27 @@
   }
 
   global.console = {
-    log: function log() { mirror('log', arguments); toOut(arguments); },
-    info: function info() { mirror('info', arguments); toOut(arguments); },
-    debug: function debug() { mirror('debug', arguments); toOut(arguments); },
-    dirxml: function dirxml() { mirror('dirxml', arguments); toOut(arguments); },
-    warn: function warn() { mirror('warn', arguments); toErr(arguments); },
-    error: function error() { mirror('error', arguments); toErr(arguments); },
+    log: function log() { toOut(arguments); },
+    info: function info() { toOut(arguments); },
+    debug: function debug() { toOut(arguments); },
+    dirxml: function dirxml() { toOut(arguments); },
+    warn: function warn() { toErr(arguments); },
+    error: function error() { toErr(arguments); },
     dir: function dir(object, options) {
-      mirror('dir', arguments);
       writeOut(indented(util.inspect(object, options)));
     },
     table: function table(data, properties) {
-      mirror('table', arguments);
       drawTable(data, properties);
     },
     assert: function assert(expression) {
       if (expression) return;
       var args = Array.prototype.slice.call(arguments, 1);
       args[0] = 'Assertion failed' + (args.length === 0 ? '' : ': ' + args[0]);
-      mirror('warn', args);
       toErr(args);
     },
     trace: function trace() {
       var error = {name: 'Trace', message: util.format.apply(null, arguments)};
       Error.captureStackTrace(error, trace);
-      mirror('trace', arguments);
       toErr([error.stack]);
     },
     count: function count(label) {
@@ -240,5 +235,11 @@
     groupCollapsed: function groupCollapsed() { openGroup(arguments); },
     groupEnd: function groupEnd() { groupIndent = groupIndent.slice(0, groupIndent.length - 2); }
   };
+  Object.keys(global.console).forEach(function (name) {
+    if (!v8Console || typeof v8Console[name] !== 'function') return;
+    var method = consoleCall.bind(global.console, v8Console[name], global.console[name]);
+    Object.defineProperty(method, 'name', {value: name});
+    global.console[name] = method;
+  });
   return kroll;
 })

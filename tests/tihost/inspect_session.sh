@@ -85,7 +85,10 @@ case $mode in
   hostile) flag=--inspect=0 ;;
   none) flag=--quiet ;;
 esac
-"${host_command[@]}" "$flag" "$script" "$slow" >"$work/out" 2>"$work/err" &
+# The hostile run lasts until its client, once paused, shortens it.
+length=$slow
+[ "$mode" = hostile ] && length=$((slow * 20))
+"${host_command[@]}" "$flag" "$script" "$length" >"$work/out" 2>"$work/err" &
 host_pid=$!
 watch "$host_pid"
 if [ "$mode" = none ]; then
@@ -210,7 +213,10 @@ case $mode in
     line=$(request 'GET /json/list HTTP/1.1\r\nHost: attacker.example:'"$port"'\r\n\r\n')
     [[ $line == "HTTP/1.1 400"* ]] || fail "a wrong Host header was answered: $line"
     # A name that merely starts with localhost is another host.
-    for host in "localhost.attacker.example:$port" localhost.attacker.example localhostx; do
+    # The Host header is read whole: what follows the colon is a port, digits.
+    for host in "localhost.attacker.example:$port" localhost.attacker.example localhostx \
+                "localhost:$port.attacker.example" "localhost:attacker.example" "localhost:" \
+                "127.0.0.1:$port:$port" "[::1]attacker.example" "localhost:99999"; do
       line=$(request 'GET /json/list HTTP/1.1\r\nHost: '"$host"'\r\nConnection: close\r\n\r\n')
       [[ $line == "HTTP/1.1 400"* ]] || fail "the Host header $host was answered: $line"
     done
@@ -228,6 +234,8 @@ case $mode in
     sleep "$slow"
     say "exec typeof setInterval"; await "(^|> )'function'$"
     say "pause"; await "break in "
+    # A few more ticks once the client has gone.
+    say "exec limit = ticks + 3"; await "(^|> )[0-9]+$"
     kill -9 "$client_pid"
     host_status; status=$?
     [ "$status" = 0 ] || fail "exit status $status, expected 0"

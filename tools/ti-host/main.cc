@@ -223,6 +223,7 @@ int runScript(Runtime& runtime, const std::string& source, const std::string& na
   if (stoppedBefore) return kStoppedInScript;
   if (tryCatch.HasTerminated()) return kStoppedInScript;
   if (tryCatch.HasCaught()) {
+    if (debugger != nullptr) debugger->scriptThrew(tryCatch.Exception(), tryCatch.Message());
     return reportUncaught(isolate, runtime.context(), tryCatch);
   }
   std::fprintf(stderr, "ti-host: the script could not be run.\n");

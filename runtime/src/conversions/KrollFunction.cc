@@ -39,6 +39,7 @@
 #include "jni/ThrownThroughJava.h"
 #include "loop/CallQueue.h"
 #include "loop/JavaThreads.h"
+#include "loop/Observed.h"
 #include "titanium/JSException.h"
 #include "titanium/TypeConverter.h"
 #include "titanium/V8Util.h"
@@ -244,8 +245,10 @@ class KrollCall final : public QueuedCall {
     Arguments argv;
     if (!argv.convert(isolate, context, env, static_cast<jobjectArray>(args_))) return;
     v8::Local<v8::Function> function = v8::Local<v8::Function>::New(isolate, slot_->function);
+    observeStarted(slot_);
     static_cast<void>(
         function->Call(context, v8::Undefined(isolate), argv.count(), argv.data()));
+    observeFinished(slot_);
   }
 
   // On the JavaScript thread when the call ran or was dropped with its
@@ -316,6 +319,7 @@ void dropJavaObject(JNIEnv* env, FunctionSlot* slot) {
 }
 
 void freeSlot(FunctionSlot* slot) {
+  observeCanceled(slot);
   Pool& p = pool();
   std::lock_guard<std::mutex> lock(p.mutex);
   // Once its runtime has ended the handle is reset already.
@@ -420,7 +424,10 @@ jobject newKrollFunction(v8::Isolate* isolate, JNIEnv* env,
   if (slot != nullptr && slot->latest != nullptr) {
     // The object Java was handed last, while Java still holds it.
     jobject held = env->NewLocalRef(slot->latest);
-    if (held != nullptr) return held;
+    if (held != nullptr) {
+      observeScheduled("Java callback", slot, true);
+      return held;
+    }
   }
   const bool fresh = slot == nullptr;
   if (fresh) {
@@ -458,6 +465,7 @@ jobject newKrollFunction(v8::Isolate* isolate, JNIEnv* env,
     v8::TryCatch ignored(isolate);
     static_cast<void>(function->SetPrivate(context, key, v8::External::New(isolate, slot)));
   }
+  observeScheduled("Java callback", slot, true);
   return object;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "jni/Exceptions.h"
 #include "lifetime/CommonJs.h"
@@ -83,6 +84,23 @@ void peek(const v8::FunctionCallbackInfo<v8::Value>& info) {
 }
 void writeErr(const v8::FunctionCallbackInfo<v8::Value>& info) { writeTo(info, stderr); }
 
+// A console method as Node's inspector binding makes it: V8's own method
+// first (for a debugger, which records the stack from the caller, this
+// native function being no frame of it), then the host's.
+void consoleCall(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  if (info.Length() < 2 || !info[0]->IsFunction() || !info[1]->IsFunction()) return;
+  std::vector<v8::Local<v8::Value>> args;
+  for (int i = 2; i < info.Length(); ++i) args.push_back(info[i]);
+  const int count = static_cast<int>(args.size());
+  if (info[0].As<v8::Function>()->Call(context, info.This(), count, args.data()).IsEmpty()) return;
+  v8::Local<v8::Value> result;
+  if (info[1].As<v8::Function>()->Call(context, info.This(), count, args.data()).ToLocal(&result)) {
+    info.GetReturnValue().Set(result);
+  }
+}
+
 void nowMs(const v8::FunctionCallbackInfo<v8::Value>& info) {
   using namespace std::chrono;
   info.GetReturnValue().Set(
@@ -123,9 +141,9 @@ v8::Local<v8::Object> runRuntimeScript(v8::Local<v8::Context> context, Runtime* 
                                   .ToLocalChecked();
   v8::Local<v8::Function> factory = compile("kroll.js");
   v8::Local<v8::Value> args[] = {context->Global(), native(nativeBinding), native(writeOut),
-                                 native(writeErr), native(nowMs), util};
+                                 native(writeErr), native(nowMs), util, native(consoleCall)};
   v8::Local<v8::Value> kroll =
-      factory->Call(context, v8::Undefined(isolate), 6, args).ToLocalChecked();
+      factory->Call(context, v8::Undefined(isolate), 7, args).ToLocalChecked();
   // The runtime's own script, run on a fresh context: it cannot fail but
   // for a fault of its own.
   *modules = makeModuleLoader(context, util).ToLocalChecked();

@@ -7,6 +7,7 @@
 
 #include "jni/Exceptions.h"
 #include "base/RuntimeState.h"
+#include "loop/Observed.h"
 
 namespace titanium {
 namespace host {
@@ -98,7 +99,9 @@ void PromiseRejections::forget(int hash, std::uint64_t order) {
 }  // namespace internal
 
 bool Runtime::takeUnhandledRejection(v8::Local<v8::Value>* reason, std::string* where) {
-  return state_->rejections->take(state_->isolate, reason, where);
+  if (!state_->rejections->take(state_->isolate, reason, where)) return false;
+  internal::observeUncaught(*reason, v8::Local<v8::Message>());
+  return true;
 }
 
 }  // namespace host

@@ -18,6 +18,7 @@
 #include "AndroidLog.h"
 #include "loop/HostPlatform.h"
 #include "loop/JsLoop.h"
+#include "loop/Observed.h"
 #include "loop/Timers.h"
 #include "loop/Watchdog.h"
 #include "proxies/Proxies.h"
@@ -42,7 +43,7 @@ Runtime::State* gLiveState = nullptr;
 // around it: a FinalizationRegistry's cleanup callback that throws. It is
 // kept for the loop, which reports it as uncaught.
 void keepReported(v8::Local<v8::Message> message, v8::Local<v8::Value> exception) {
-  if (gLiveState == nullptr || !gLiveState->loop) return;
+  if (gLiveState == nullptr || !gLiveState->loop || internal::LoopTryCatch::active()) return;
   gLiveState->loop->keepReported(exception, internal::whereThrown(message->GetIsolate(), message),
                                  "task");
 }

@@ -10,6 +10,7 @@
 #include "loop/CallQueue.h"
 #include "loop/HostPlatform.h"
 #include "loop/JavaThreads.h"
+#include "loop/Observed.h"
 #include "loop/Timers.h"
 #include "loop/Wakeup.h"
 #include "loop/Watchdog.h"
@@ -200,7 +201,7 @@ bool JsLoop::runQueuedCalls() {
     bool goOn;
     {
       v8::HandleScope scope(isolate_);
-      v8::TryCatch tryCatch(isolate_);
+      LoopTryCatch tryCatch(isolate_);
       call->run(isolate_, env_);
       goOn = finish(tryCatch, "callback");
     }
@@ -281,6 +282,7 @@ bool JsLoop::finish(v8::TryCatch& tryCatch, const char* source) {
     v8::HandleScope scope(isolate_);
     v8::Local<v8::Value> exception = tryCatch.Exception();
     if (exception.IsEmpty()) exception = v8::Undefined(isolate_);
+    observeUncaught(exception, tryCatch.Message());
     const bool goOn = hooks_ == nullptr || !hooks_->uncaught ||
                       hooks_->uncaught(exception, whereThrown(isolate_, tryCatch.Message()), source);
     tryCatch.Reset();
@@ -308,6 +310,7 @@ bool JsLoop::reportKept() {
     Kept kept = std::move(kept_.front());
     kept_.erase(kept_.begin());
     v8::HandleScope scope(isolate_);
+    observeUncaught(kept.exception.Get(isolate_), v8::Local<v8::Message>());
     if (hooks_->uncaught && !hooks_->uncaught(kept.exception.Get(isolate_), kept.where, kept.source)) {
       end(End::kFailed);
       return false;

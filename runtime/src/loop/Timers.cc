@@ -6,6 +6,7 @@
 
 #include "base/Text.h"
 #include "loop/JsLoop.h"
+#include "loop/Observed.h"
 
 namespace titanium {
 namespace host {
@@ -124,6 +125,7 @@ void Timers::set(const v8::FunctionCallbackInfo<v8::Value>& info, bool repeat) {
   const auto ms = static_cast<std::uint64_t>(std::trunc(delay));
   uv_update_time(loop_.uv());
   uv_timer_start(&timer->handle, onTimer, ms, repeat ? ms : 0);
+  observeScheduled("Timeout", timer.get(), repeat);
   timers_.emplace(id, std::move(timer));
   info.GetReturnValue().Set(id);
 }
@@ -133,6 +135,7 @@ void Timers::remove(int id) {
   if (at == timers_.end()) return;
   Timer* timer = at->second.release();
   timers_.erase(at);
+  observeCanceled(timer);
   timer->function.Reset();
   timer->args.clear();
   // Freed once libuv has closed the handle (after a timer's own function
@@ -155,10 +158,12 @@ void Timers::onTimer(uv_timer_t* handle) {
   for (const auto& arg : timer->args) args.push_back(arg.Get(isolate));
   // A timeout is done before its function runs: clearTimeout(id) inside
   // it is a no-op. An interval is already set again by libuv.
+  observeStarted(timer);
   if (!timer->repeat) timers.remove(timer->id);
-  v8::TryCatch tryCatch(isolate);
+  LoopTryCatch tryCatch(isolate);
   static_cast<void>(function->Call(context, v8::Undefined(isolate),
                                    static_cast<int>(args.size()), args.data()));
+  observeFinished(timer);
   loop.finish(tryCatch, "timer");
 }
 
@@ -189,7 +194,7 @@ void Timers::queueMicrotask(const v8::FunctionCallbackInfo<v8::Value>& info) {
 
 void Timers::runMicrotask(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
-  v8::TryCatch tryCatch(isolate);
+  LoopTryCatch tryCatch(isolate);
   static_cast<void>(info.Data().As<v8::Function>()->Call(isolate->GetCurrentContext(),
                                                           v8::Undefined(isolate), 0, nullptr));
   if (!tryCatch.HasCaught() || tryCatch.HasTerminated()) return;

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "Utf8.h"
 #include "inspector/InspectorServer.h"
 #include "titanium/host/EventLoop.h"
+#include "titanium/host/RunObserver.h"
 
 namespace tihost {
 namespace inspector {
@@ -95,9 +97,35 @@ std::string fileUrl(const std::string& path) {
   return url;
 }
 
+// What waits for the JavaScript thread from the clients: past it, the
+// client that sends more is dropped.
+constexpr std::size_t kMaxQueuedBytes = 16 * 1024 * 1024;
+
+class InspectorImpl;
+
+// One client's session with V8's inspector; its answers go to that client
+// alone, by the server's number for it.
+class Session final : public v8_inspector::V8Inspector::Channel {
+ public:
+  Session(InspectorServer& server, int id) : server_(server), id_(id) {}
+  std::unique_ptr<v8_inspector::V8InspectorSession> v8;
+
+  void sendResponse(int, std::unique_ptr<v8_inspector::StringBuffer> message) override {
+    server_.send(id_, utf8(message->string()));
+  }
+  void sendNotification(std::unique_ptr<v8_inspector::StringBuffer> message) override {
+    server_.send(id_, utf8(message->string()));
+  }
+  void flushProtocolNotifications() override {}
+
+ private:
+  InspectorServer& server_;
+  int id_;
+};
+
 class InspectorImpl final : public Inspector,
                             public v8_inspector::V8InspectorClient,
-                            public v8_inspector::V8Inspector::Channel {
+                            public titanium::host::RunObserver {
  public:
   InspectorImpl(titanium::host::Runtime& runtime, const InspectOptions& options)
       : runtime_(runtime), options_(options), isolate_(runtime.isolate()) {}
@@ -122,12 +150,18 @@ class InspectorImpl final : public Inspector,
     const std::string name = "ti-host";
     inspector_->contextCreated(
         v8_inspector::V8ContextInfo(runtime_.context(), kContextGroup, view(name)));
+    // An Error keeps where it was made, for the uncaught exceptions and
+    // rejections told to the debugger with their stack, as Node does.
+    isolate_->SetCaptureStackTraceForUncaughtExceptions(true, 10);
+    titanium::host::setRunObserver(this);
     ServerEvents events;
-    events.connected = [this] { post({Event::kConnected, std::string()}); };
-    events.message = [this](std::string message) {
-      post({Event::kMessage, std::move(message)});
+    events.connected = [this](int session) { post({Event::kConnected, session, std::string()}); };
+    events.message = [this](int session, std::string message) {
+      return post({Event::kMessage, session, std::move(message)});
     };
-    events.disconnected = [this] { post({Event::kDisconnected, std::string()}); };
+    events.disconnected = [this](int session) {
+      post({Event::kDisconnected, session, std::string()});
+    };
     Target target{scriptPath, scriptPath == "<stdin>" ? scriptPath : fileUrl(scriptPath)};
     if (!server_.start(options_.host, options_.port, target, std::move(events), error)) {
       return false;
@@ -145,13 +179,17 @@ class InspectorImpl final : public Inspector,
   }
 
   void beforeScript() override {
+    // As Node: until a session says the script may run. One that comes and
+    // goes without saying so leaves the next one to say it.
     if (options_.waitForDebugger) {
       waitingForDebugger_ = true;
       while (waitingForDebugger_ && !finished_ && !stopRequested()) runOnce(true);
     }
-    if (options_.breakOnStart && session_) {
+    if (options_.breakOnStart) {
       const std::string reason = "Break on start";
-      session_->schedulePauseOnNextStatement(view(reason), view(reason));
+      for (auto& entry : sessions_) {
+        entry.second->v8->schedulePauseOnNextStatement(view(reason), view(reason));
+      }
     }
   }
 
@@ -160,23 +198,30 @@ class InspectorImpl final : public Inspector,
     }
   }
 
+  void scriptThrew(v8::Local<v8::Value> exception, v8::Local<v8::Message> message) override {
+    uncaught(exception, message);
+  }
+
   void finish() override {
     if (finished_) return;
-    if (session_) {
+    // A run that a signal or the time limit ended waits for nobody.
+    if (!sessions_.empty() && !stopRequested()) {
       std::fflush(stdout);
       std::fprintf(stderr, "Waiting for the debugger to disconnect...\n");
       std::fflush(stderr);
-      while (session_ && !stopRequested()) runOnce(true);
+      while (!sessions_.empty() && !stopRequested()) runOnce(true);
     }
     finished_ = true;
+    titanium::host::setRunObserver(nullptr);
     server_.stop();
     // Whatever the server still queued for this object is gone with it.
     {
       std::lock_guard<std::mutex> lock(mutex_);
       events_.clear();
+      queuedBytes_ = 0;
       stopped_ = true;
     }
-    session_.reset();
+    sessions_.clear();
     if (inspector_) {
       v8::HandleScope scope(isolate_);
       inspector_->contextDestroyed(runtime_.context());
@@ -189,7 +234,7 @@ class InspectorImpl final : public Inspector,
     if (paused_) return;
     paused_ = true;
     quitPause_ = false;
-    while (!quitPause_ && session_ && !stopRequested()) runOnce(true);
+    while (!quitPause_ && !sessions_.empty() && !stopRequested()) runOnce(true);
     paused_ = false;
     // Ended from outside while paused: the paused JavaScript goes no further.
     if (stopRequested()) isolate_->TerminateExecution();
@@ -201,28 +246,87 @@ class InspectorImpl final : public Inspector,
     using namespace std::chrono;
     return duration<double, std::milli>(system_clock::now().time_since_epoch()).count();
   }
+  // Scripts are named by their paths, as reports show them; the debugger
+  // sees them as file:// URLs, as Node's does, the same as /json/list says.
+  std::unique_ptr<v8_inspector::StringBuffer> resourceNameToUrl(
+      const v8_inspector::StringView& resourceName) override {
+    const std::string name = utf8(resourceName);
+    if (name.empty() || name[0] != '/') return nullptr;
+    const std::string url = fileUrl(name);
+    return v8_inspector::StringBuffer::create(view(url));
+  }
 
-  // Channel: on the JavaScript thread, from the session.
-  void sendResponse(int, std::unique_ptr<v8_inspector::StringBuffer> message) override {
-    server_.send(utf8(message->string()));
+  // RunObserver: what runs later, and what nobody caught.
+  void taskScheduled(const char* name, void* task, bool recurring) override {
+    if (inspector_) inspector_->asyncTaskScheduled(view(name), task, recurring);
   }
-  void sendNotification(std::unique_ptr<v8_inspector::StringBuffer> message) override {
-    server_.send(utf8(message->string()));
+  void taskStarted(void* task) override {
+    if (inspector_) inspector_->asyncTaskStarted(task);
   }
-  void flushProtocolNotifications() override {}
+  void taskFinished(void* task) override {
+    if (inspector_) inspector_->asyncTaskFinished(task);
+  }
+  void taskCanceled(void* task) override {
+    if (inspector_) inspector_->asyncTaskCanceled(task);
+  }
+  // As Node tells the inspector of an uncaught exception: "Uncaught", V8's
+  // message, where it was thrown and the stack.
+  void uncaught(v8::Local<v8::Value> exception, v8::Local<v8::Message> message) override {
+    if (!inspector_) return;
+    v8::HandleScope scope(isolate_);
+    v8::Local<v8::Context> context = runtime_.context();
+    if (message.IsEmpty()) message = v8::Exception::CreateMessage(isolate_, exception);
+    if (message.IsEmpty()) return;
+    v8::Local<v8::StackTrace> stack = message->GetStackTrace();
+    int scriptId = message->GetScriptOrigin().ScriptId();
+    // The stack names the script itself when it has frames.
+    if (!stack.IsEmpty() && stack->GetFrameCount() > 0 &&
+        scriptId == stack->GetFrame(isolate_, 0)->GetScriptId()) {
+      scriptId = 0;
+    }
+    const std::u16string text = value16(message->Get());
+    std::string url;
+    v8::Local<v8::Value> resource = message->GetScriptResourceName();
+    if (resource->IsString()) {
+      v8::String::Utf8Value name(isolate_, resource);
+      if (*name != nullptr) url = *name;
+      if (!url.empty() && url[0] == '/') url = fileUrl(url);
+    }
+    const std::u16string url16 = utf16(url);
+    const std::string details = "Uncaught";
+    inspector_->exceptionThrown(
+        context, view(details), exception,
+        v8_inspector::StringView(reinterpret_cast<const uint16_t*>(text.data()), text.size()),
+        v8_inspector::StringView(reinterpret_cast<const uint16_t*>(url16.data()), url16.size()),
+        message->GetLineNumber(context).FromMaybe(0),
+        message->GetStartColumn(context).FromMaybe(-1) + 1,
+        inspector_->createStackTrace(stack), scriptId);
+  }
 
  private:
   struct Event {
     enum Kind { kConnected, kMessage, kDisconnected } kind;
+    int session;
     std::string text;
   };
 
+  std::u16string value16(v8::Local<v8::String> text) {
+    v8::String::Value value(isolate_, text);
+    if (*value == nullptr) return std::u16string();
+    return std::u16string(reinterpret_cast<const char16_t*>(*value), value.length());
+  }
+
   // On the server's thread: the event waits for the JavaScript thread, which
   // is woken wherever it is: sleeping in the loop, running a script, paused.
-  void post(Event event) {
+  // False when a message would take the queue past its bound.
+  bool post(Event event) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (stopped_) return;
+      if (stopped_) return true;
+      if (event.kind == Event::kMessage) {
+        if (queuedBytes_ + event.text.size() > kMaxQueuedBytes) return false;
+        queuedBytes_ += event.text.size();
+      }
       events_.push_back(std::move(event));
     }
     ready_.notify_one();
@@ -230,6 +334,7 @@ class InspectorImpl final : public Inspector,
     isolate_->RequestInterrupt(
         [](v8::Isolate*, void* self) { static_cast<InspectorImpl*>(self)->dispatchPending(); },
         this);
+    return true;
   }
 
   bool stopRequested() {
@@ -249,28 +354,32 @@ class InspectorImpl final : public Inspector,
       if (events_.empty()) return false;
       event = std::move(events_.front());
       events_.pop_front();
+      if (event.kind == Event::kMessage) queuedBytes_ -= event.text.size();
     }
     switch (event.kind) {
       case Event::kConnected: {
-        session_ = inspector_->connect(kContextGroup, this, v8_inspector::StringView());
+        auto session = std::make_unique<Session>(server_, event.session);
+        session->v8 = inspector_->connect(kContextGroup, session.get(), v8_inspector::StringView());
+        sessions_[event.session] = std::move(session);
         std::fflush(stdout);
         std::fprintf(stderr, "Debugger attached.\n");
         std::fflush(stderr);
         break;
       }
       case Event::kMessage: {
-        if (!session_) break;
+        auto at = sessions_.find(event.session);
+        if (at == sessions_.end()) break;
         const std::u16string message = utf16(event.text);
         v8::HandleScope scope(isolate_);
-        session_->dispatchProtocolMessage(v8_inspector::StringView(
+        at->second->v8->dispatchProtocolMessage(v8_inspector::StringView(
             reinterpret_cast<const uint16_t*>(message.data()), message.size()));
         break;
       }
       case Event::kDisconnected:
-        // The run goes on as without a debugger: a pause ends, a wait too.
-        session_.reset();
-        quitPause_ = true;
-        waitingForDebugger_ = false;
+        // With the last session gone the run goes on as without a
+        // debugger: a pause ends. A wait for one goes on, as in Node.
+        sessions_.erase(event.session);
+        if (sessions_.empty()) quitPause_ = true;
         break;
     }
     return true;
@@ -281,10 +390,11 @@ class InspectorImpl final : public Inspector,
   v8::Isolate* isolate_;
   InspectorServer server_;
   std::unique_ptr<v8_inspector::V8Inspector> inspector_;
-  std::unique_ptr<v8_inspector::V8InspectorSession> session_;
+  std::map<int, std::unique_ptr<Session>> sessions_;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<Event> events_;
+  std::size_t queuedBytes_ = 0;  // of the messages in events_
   bool stopped_ = false;
   bool stopRequested_ = false;  // guarded by mutex_
   int stopHook_ = 0;

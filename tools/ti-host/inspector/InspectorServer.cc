@@ -5,12 +5,19 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <boost/asio/steady_timer.hpp>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <random>
 #include <thread>
 #include <utility>
+
+#include "inspector/ProtocolJson.h"
 
 namespace tihost {
 namespace inspector {
@@ -59,14 +66,36 @@ std::string newId() {
   return id;
 }
 
-// The host part of a Host header: "[::1]:9229" -> "::1", "a:1" -> "a".
+// What waits to be written to one client: past it, the client is dropped.
+constexpr std::size_t kMaxPendingWrite = 16 * 1024 * 1024;
+// A failed accept (no descriptors left, as a rule) is retried after this,
+// doubled up to the longest while it keeps failing.
+constexpr std::chrono::milliseconds kFirstAcceptPause(10);
+constexpr std::chrono::milliseconds kLongestAcceptPause(1000);
+
+bool isPort(const std::string& text) {
+  if (text.empty() || text.size() > 5) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return std::stoi(text) <= 65535;
+}
+
+// The host part of a whole Host header: "[::1]:9229" -> "::1", "a:1" -> "a",
+// "a" -> "a"; "" when the header is not of that form (what follows the name
+// is no port, a bare IPv6 address).
 std::string hostPart(const std::string& header) {
   if (!header.empty() && header[0] == '[') {
     const std::size_t end = header.find(']');
-    return end == std::string::npos ? std::string() : header.substr(1, end - 1);
+    if (end == std::string::npos) return std::string();
+    const std::string rest = header.substr(end + 1);
+    if (!rest.empty() && (rest[0] != ':' || !isPort(rest.substr(1)))) return std::string();
+    return header.substr(1, end - 1);
   }
-  return header.substr(0, header.rfind(':') == std::string::npos ? header.size()
-                                                                   : header.rfind(':'));
+  const std::size_t colon = header.find(':');
+  if (colon == std::string::npos) return header;
+  if (!isPort(header.substr(colon + 1))) return std::string();
+  return header.substr(0, colon);
 }
 
 }  // namespace
@@ -83,9 +112,14 @@ struct InspectorServer::State {
   std::string id = newId();
   Target target;
   ServerEvents events;
+  net::steady_timer acceptPause{io};
+  std::chrono::milliseconds nextAcceptPause = kFirstAcceptPause;
 
   class WebSocketSession;
-  std::shared_ptr<WebSocketSession> session;  // on the server's thread only
+  // The sessions whose handshake succeeded, by number; on the server's
+  // thread only.
+  std::map<int, std::shared_ptr<WebSocketSession>> sessions;
+  int lastSession = 0;
 
   std::string listening() const {
     const std::string address = bound.address().to_string();
@@ -114,25 +148,54 @@ class InspectorServer::State::WebSocketSession
  public:
   WebSocketSession(State* state, tcp::socket socket) : state_(state), ws_(std::move(socket)) {}
 
+  // The handshake; the session counts once it has succeeded. One that fails
+  // (no Sec-WebSocket-Key, say) is a connection that ends, nothing more.
   void start(http::request<http::string_body> request) {
     ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     ws_.read_message_max(64 * 1024 * 1024);
     auto self = shared_from_this();
     ws_.async_accept(request, [self](beast::error_code failed) {
-      if (failed) return self->end();
-      if (self->state_->events.connected) self->state_->events.connected();
+      if (failed) return;
+      State* state = self->state_;
+      self->id_ = ++state->lastSession;
+      state->sessions.emplace(self->id_, self);
+      if (state->events.connected) state->events.connected(self->id_);
       self->read();
     });
   }
 
   void send(std::string message) {
+    if (ended_) return;
+    pending_ += message.size();
     queue_.push_back(std::move(message));
+    if (pending_ > kMaxPendingWrite) {
+      // A client that does not read: dropped, as a slow WebSocket client is.
+      std::fprintf(stderr, "ti-host: a debugger client read nothing of %zu bytes; it is dropped.\n",
+                   pending_);
+      beast::error_code ignored;
+      beast::get_lowest_layer(ws_).close(ignored);
+      return end();
+    }
     if (queue_.size() == 1) write();
   }
 
   void close() {
+    if (ended_) return;
     auto self = shared_from_this();
     ws_.async_close(websocket::close_code::normal, [self](beast::error_code) { self->end(); });
+  }
+
+  void end() {
+    if (ended_) return;
+    ended_ = true;
+    queue_.clear();
+    pending_ = 0;
+    State* state = state_;
+    auto at = state->sessions.find(id_);
+    if (at == state->sessions.end() || at->second.get() != this) return;
+    auto keep = shared_from_this();
+    state->sessions.erase(at);
+    if (state->events.disconnected) state->events.disconnected(id_);
   }
 
  private:
@@ -142,7 +205,15 @@ class InspectorServer::State::WebSocketSession
       if (failed) return self->end();
       std::string message = beast::buffers_to_string(self->buffer_.data());
       self->buffer_.consume(self->buffer_.size());
-      if (self->state_->events.message) self->state_->events.message(std::move(message));
+      if (self->state_->events.message &&
+          !self->state_->events.message(self->id_, std::move(message))) {
+        // The JavaScript thread has not taken what this client sent so far.
+        std::fprintf(stderr, "ti-host: a debugger client sent more than the debugger could "
+                             "take; it is dropped.\n");
+        beast::error_code ignored;
+        beast::get_lowest_layer(self->ws_).close(ignored);
+        return self->end();
+      }
       self->read();
     });
   }
@@ -152,23 +223,19 @@ class InspectorServer::State::WebSocketSession
     ws_.text(true);
     ws_.async_write(net::buffer(queue_.front()), [self](beast::error_code failed, std::size_t) {
       if (failed) return self->end();
+      if (self->ended_) return;
+      self->pending_ -= self->queue_.front().size();
       self->queue_.pop_front();
       if (!self->queue_.empty()) self->write();
     });
-  }
-
-  void end() {
-    if (ended_) return;
-    ended_ = true;
-    queue_.clear();
-    if (state_->session.get() == this) state_->session.reset();
-    if (state_->events.disconnected) state_->events.disconnected();
   }
 
   State* state_;
   websocket::stream<tcp::socket> ws_;
   beast::flat_buffer buffer_;
   std::deque<std::string> queue_;
+  std::size_t pending_ = 0;
+  int id_ = 0;
   bool ended_ = false;
 };
 
@@ -206,13 +273,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         return reply(http::status::bad_request, "WebSocket request for an unknown target.\n",
                      "text/plain");
       }
-      if (state_->session) {
-        return reply(http::status::bad_request, "A debugger is attached already.\n",
-                     "text/plain");
-      }
       stream_.expires_never();
       auto session = std::make_shared<ServerState::WebSocketSession>(state_, stream_.release_socket());
-      state_->session = session;
       session->start(std::move(request_));
       return;
     }
@@ -230,6 +292,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       return reply(http::status::ok,
                    "{\n  \"Browser\": \"ti-host\",\n  \"Protocol-Version\": \"1.1\"\n}\n",
                    "application/json; charset=UTF-8");
+    }
+    if (target == "/json/protocol") {
+      return reply(http::status::ok, protocolJson(), "application/json; charset=UTF-8");
     }
     if (target == "/json" || target == "/json/list") {
       std::string body = "[ {\n";
@@ -279,11 +344,19 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 void InspectorServer::State::accept() {
   State* self = this;
   acceptor.async_accept([self](beast::error_code failed, tcp::socket socket) {
+    if (failed == net::error::operation_aborted) return;  // stopping
     if (failed) {
-      if (failed == net::error::operation_aborted) return;  // stopping
-    } else {
-      self->handle(std::move(socket));
+      // Out of descriptors, as a rule, until some connection closes: tried
+      // again after a pause, not at once (which would spin).
+      self->acceptPause.expires_after(self->nextAcceptPause);
+      self->nextAcceptPause = std::min(self->nextAcceptPause * 2, kLongestAcceptPause);
+      self->acceptPause.async_wait([self](beast::error_code waited) {
+        if (!waited) self->accept();
+      });
+      return;
     }
+    self->nextAcceptPause = kFirstAcceptPause;
+    self->handle(std::move(socket));
     self->accept();
   });
 }
@@ -329,17 +402,19 @@ std::string InspectorServer::webSocketUrl() const {
   return "ws://" + state_->listening() + "/" + state_->id;
 }
 
-void InspectorServer::send(std::string message) {
+void InspectorServer::send(int session, std::string message) {
   State* state = state_.get();
-  net::post(state->io, [state, message = std::move(message)]() mutable {
-    if (state->session) state->session->send(std::move(message));
+  net::post(state->io, [state, session, message = std::move(message)]() mutable {
+    auto at = state->sessions.find(session);
+    if (at != state->sessions.end()) at->second->send(std::move(message));
   });
 }
 
-void InspectorServer::closeSession() {
+void InspectorServer::closeSession(int session) {
   State* state = state_.get();
-  net::post(state->io, [state] {
-    if (state->session) state->session->close();
+  net::post(state->io, [state, session] {
+    auto at = state->sessions.find(session);
+    if (at != state->sessions.end()) at->second->close();
   });
 }
 
@@ -350,7 +425,8 @@ void InspectorServer::stop() {
   net::post(s.io, [state] {
     boost::system::error_code ignored;
     state->acceptor.close(ignored);
-    state->session.reset();
+    state->acceptPause.cancel();
+    state->sessions.clear();
     state->io.stop();
   });
   s.thread.join();

@@ -1,12 +1,22 @@
 // The Chrome DevTools Protocol's transport for ti-host --inspect: the HTTP
-// endpoints a client lists targets with (/json/version, /json/list, /json)
-// and the WebSocket of the debugging session, served by Boost.Beast on a
-// thread of its own. It listens only on the address given, and refuses a
-// request whose Host header names neither that address nor localhost (a web
-// page's DNS rebinding), the WebSocket handshake included.
+// endpoints a client lists targets with (/json/version, /json/list, /json,
+// /json/protocol) and the WebSockets of the debugging sessions, served by
+// Boost.Beast on a thread of its own. It listens only on the address given,
+// and refuses a request whose Host header names neither that address nor
+// localhost (a web page's DNS rebinding), the WebSocket handshake included.
 //
-// One session at a time. What the client sends is handed to the Session
-// callbacks on the server's thread; send() may be called from any thread.
+// Several sessions at a time, as Node allows, each by a number of its own
+// that is never used again: what is sent for a session that has gone is
+// dropped, not delivered to the next one. A session is told connected only
+// once its handshake has succeeded, and disconnected only if it was told
+// connected. What the client sends is handed to the ServerEvents on the
+// server's thread; send() may be called from any thread.
+//
+// Bounds: what waits to be written to a client that does not read is
+// bounded, and a client past the bound is dropped; so is one whose messages
+// the JavaScript thread has not taken by its bound (ServerEvents::message
+// answers false). A failed accept (no descriptors left) is retried after a
+// pause that grows, not at once.
 #pragma once
 
 #include <functional>
@@ -17,9 +27,10 @@ namespace tihost {
 namespace inspector {
 
 struct ServerEvents {
-  std::function<void()> connected;
-  std::function<void(std::string message)> message;  // one protocol message, UTF-8
-  std::function<void()> disconnected;
+  std::function<void(int session)> connected;
+  // One protocol message, UTF-8; false drops the session.
+  std::function<bool(int session, std::string message)> message;
+  std::function<void(int session)> disconnected;
 };
 
 struct Target {
@@ -40,10 +51,10 @@ class InspectorServer {
              std::string* error);
   // "ws://HOST:PORT/ID", once started.
   std::string webSocketUrl() const;
-  // Sends one protocol message to the session's client, if one is there.
-  void send(std::string message);
-  // Ends the session (the client sees the connection close).
-  void closeSession();
+  // Sends one protocol message to the session's client, if it is still there.
+  void send(int session, std::string message);
+  // Ends a session (the client sees the connection close).
+  void closeSession(int session);
   // Stops serving and joins the server's thread.
   void stop();
 
