@@ -30,6 +30,8 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <set>
+#include <tuple>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -154,9 +156,14 @@ int start(const char* classPath, const char* libraryDir, const char* scriptPath)
 struct Loop;
 Loop* gLoop = nullptr;
 
+// The timers of one delay are due in the order they were set: a list per
+// delay, and one libuv timer for the first of the lists' first timers (the
+// structure of ti-host's timers and Node's). A cleared timer is dropped when
+// it comes to the front.
 struct Timer {
-  uv_timer_t handle;
   int id;
+  uint64_t due;
+  uint64_t seq;
   v8::Global<v8::Function> function;
 };
 
@@ -179,7 +186,11 @@ struct Loop {
   bool quit = false;      // under mutex
   long awaited = 0;       // values sent and not yet run (JavaScript thread)
   std::thread answerer;
-  std::unordered_map<int, std::unique_ptr<Timer>> timers;
+  std::unordered_map<int, Timer*> timers;  // those set and not cleared
+  std::unordered_map<uint64_t, std::deque<std::unique_ptr<Timer>>> lists;
+  std::set<std::tuple<uint64_t, uint64_t, uint64_t>> firsts;
+  uv_timer_t due;
+  uint64_t lastSeq = 0;
   int lastId = 0;
   bool failed = false;
 };
@@ -220,41 +231,66 @@ void onWake(uv_async_t*) {
   }
 }
 
-void onTimer(uv_timer_t* handle) {
-  auto* timer = reinterpret_cast<Timer*>(handle);
+using First = std::tuple<uint64_t, uint64_t, uint64_t>;  // due, seq, delay of a list's first
+
+void onTimer(uv_timer_t*);
+
+
+void arm() {
+  if (gLoop->firsts.empty()) {
+    uv_timer_stop(&gLoop->due);
+    return;
+  }
+  const uint64_t now = uv_now(&gLoop->uv);
+  const uint64_t due = std::get<0>(*gLoop->firsts.begin());
+  if (uv_is_active(reinterpret_cast<uv_handle_t*>(&gLoop->due)) && gLoop->due.timeout == due) return;
+  uv_timer_start(&gLoop->due, onTimer, due > now ? due - now : 0, 0);
+}
+
+void onTimer(uv_timer_t*) {
   v8::Isolate* isolate = gLoop->isolate;
-  v8::HandleScope scope(isolate);
-  v8::Local<v8::Function> function = timer->function.Get(isolate);
-  auto found = gLoop->timers.find(timer->id);
-  found->second.release();
-  gLoop->timers.erase(found);
-  uv_close(reinterpret_cast<uv_handle_t*>(handle),
-           [](uv_handle_t* closed) { delete reinterpret_cast<Timer*>(closed); });
-  call(function, 0, nullptr);
+  while (!gLoop->firsts.empty()) {
+    const First first = *gLoop->firsts.begin();
+    if (std::get<0>(first) > uv_now(&gLoop->uv)) break;
+    gLoop->firsts.erase(gLoop->firsts.begin());
+    auto& list = gLoop->lists[std::get<2>(first)];
+    std::unique_ptr<Timer> timer = std::move(list.front());
+    list.pop_front();
+    if (!list.empty()) {
+      gLoop->firsts.emplace(list.front()->due, list.front()->seq, std::get<2>(first));
+    }
+    if (gLoop->timers.erase(timer->id) == 0) continue;  // cleared
+    v8::HandleScope scope(isolate);
+    v8::Local<v8::Function> function = timer->function.Get(isolate);
+    timer.reset();
+    call(function, 0, nullptr);
+    if (gLoop->failed) return;
+  }
+  arm();
 }
 
 void setTimeout(const v8::FunctionCallbackInfo<v8::Value>& info) {
   if (info.Length() < 1 || !info[0]->IsFunction()) return;
   double ms = info.Length() > 1 ? info[1]->NumberValue(info.GetIsolate()->GetCurrentContext()).FromMaybe(1) : 1;
   if (!(ms >= 1) || ms > 2147483647.0) ms = 1;
+  const auto delay = static_cast<uint64_t>(ms);
   auto timer = std::make_unique<Timer>();
   timer->id = ++gLoop->lastId;
+  uv_update_time(&gLoop->uv);
+  timer->due = uv_now(&gLoop->uv) + delay;
+  timer->seq = ++gLoop->lastSeq;
   timer->function.Reset(info.GetIsolate(), info[0].As<v8::Function>());
-  uv_timer_init(&gLoop->uv, &timer->handle);
-  uv_timer_start(&timer->handle, onTimer, static_cast<uint64_t>(ms), 0);
   info.GetReturnValue().Set(timer->id);
-  gLoop->timers[timer->id] = std::move(timer);
+  gLoop->timers[timer->id] = timer.get();
+  auto& list = gLoop->lists[delay];
+  if (list.empty()) gLoop->firsts.emplace(timer->due, timer->seq, delay);
+  list.push_back(std::move(timer));
+  arm();
 }
 
 void clearTimeout(const v8::FunctionCallbackInfo<v8::Value>& info) {
   if (info.Length() < 1) return;
-  const int id = info[0]->Int32Value(info.GetIsolate()->GetCurrentContext()).FromMaybe(0);
-  auto found = gLoop->timers.find(id);
-  if (found == gLoop->timers.end()) return;
-  Timer* timer = found->second.release();
-  gLoop->timers.erase(found);
-  uv_close(reinterpret_cast<uv_handle_t*>(&timer->handle),
-           [](uv_handle_t* closed) { delete reinterpret_cast<Timer*>(closed); });
+  gLoop->timers.erase(info[0]->Int32Value(info.GetIsolate()->GetCurrentContext()).FromMaybe(0));
 }
 
 void expect(long count) {
@@ -327,6 +363,7 @@ int loop(const char* scriptPath) {
   state.isolate = isolate;
   uv_loop_init(&state.uv);
   uv_async_init(&state.uv, &state.wake, onWake);
+  uv_timer_init(&state.uv, &state.due);
   uv_unref(reinterpret_cast<uv_handle_t*>(&state.wake));
   state.answerer = std::thread(answer);
   {
@@ -353,12 +390,9 @@ int loop(const char* scriptPath) {
     }
     state.asked.notify_one();
     state.answerer.join();
-    for (auto& entry : state.timers) {
-      Timer* timer = entry.second.release();
-      uv_close(reinterpret_cast<uv_handle_t*>(&timer->handle),
-               [](uv_handle_t* closed) { delete reinterpret_cast<Timer*>(closed); });
-    }
     state.timers.clear();
+    state.lists.clear();
+    uv_close(reinterpret_cast<uv_handle_t*>(&state.due), nullptr);
     uv_close(reinterpret_cast<uv_handle_t*>(&state.wake), nullptr);
     uv_run(&state.uv, UV_RUN_DEFAULT);
     uv_loop_close(&state.uv);
