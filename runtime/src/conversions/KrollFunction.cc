@@ -225,10 +225,108 @@ jobject JNICALL nativeCall(JNIEnv* env, jclass, jlong pointer, jobjectArray args
 // JavaScript thread only).
 void freeSlot(FunctionSlot* slot);
 
+// The memory of queued calls, recycled: a flood of callAsync from one thread
+// is freed on another (the JavaScript thread), which malloc serves slowly,
+// from the sending thread's arena under its lock, call after call. The
+// JavaScript thread hands freed blocks back a batch at a time and a sender
+// takes them all at once, so each pays a lock per batch; what is kept is
+// bounded, the rest goes back to malloc.
+class CallMemory {
+ public:
+  static void* take(std::size_t size);
+  static void give(void* block);
+
+ private:
+  struct Block {
+    Block* next;
+  };
+  struct Shared {
+    std::mutex mutex;
+    Block* blocks = nullptr;
+    long count = 0;
+  };
+  // A thread's blocks: a sender's to take, or the JavaScript thread's batch
+  // being returned. A thread that ends hands them on.
+  struct Own {
+    Block* blocks = nullptr;
+    long count = 0;
+    ~Own() { handOn(blocks, count); }
+  };
+  static constexpr long kBatch = 64;
+  static constexpr long kKept = 16384;
+
+  static Shared& shared() {
+    static Shared* instance = new Shared;  // Java threads may queue at exit
+    return *instance;
+  }
+  static Own& own() {
+    thread_local Own instance;
+    return instance;
+  }
+  // To the senders, or back to malloc past the bound.
+  static void handOn(Block* blocks, long count);
+};
+
+void* CallMemory::take(std::size_t size) {
+  Own& mine = own();
+  if (mine.blocks == nullptr) {
+    Shared& all = shared();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    mine.blocks = all.blocks;
+    mine.count = all.count;
+    all.blocks = nullptr;
+    all.count = 0;
+  }
+  if (mine.blocks == nullptr) return ::operator new(size, std::nothrow);
+  Block* block = mine.blocks;
+  mine.blocks = block->next;
+  --mine.count;
+  return block;
+}
+
+void CallMemory::give(void* memory) {
+  Own& mine = own();
+  auto* block = static_cast<Block*>(memory);
+  block->next = mine.blocks;
+  mine.blocks = block;
+  if (++mine.count < kBatch) return;
+  Block* batch = mine.blocks;
+  const long count = mine.count;
+  mine.blocks = nullptr;
+  mine.count = 0;
+  handOn(batch, count);
+}
+
+void CallMemory::handOn(Block* blocks, long count) {
+  if (blocks == nullptr) return;
+  {
+    Shared& all = shared();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    if (all.count < kKept) {
+      Block* last = blocks;
+      while (last->next != nullptr) last = last->next;
+      last->next = all.blocks;
+      all.blocks = blocks;
+      all.count += count;
+      return;
+    }
+  }
+  while (blocks != nullptr) {
+    Block* next = blocks->next;
+    ::operator delete(blocks);
+    blocks = next;
+  }
+}
+
 // One call Java queued: its arguments as a global reference; the slot stays
 // while the call is counted in it.
 class KrollCall final : public QueuedCall {
  public:
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return CallMemory::take(size);
+  }
+  static void operator delete(void* memory) { CallMemory::give(memory); }
+
   KrollCall(const std::string* sender, FunctionSlot* slot) : QueuedCall(sender), slot_(slot) {
     ++slot_->queuedCalls;
   }
