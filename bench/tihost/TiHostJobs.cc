@@ -145,7 +145,7 @@ std::vector<std::string> command(const Job& job, Side side, const std::string& s
       return args;
     }
     case Side::kNode:
-      return {"node", script};
+      return {TI_HOST_BENCH_NODE, script};
     case Side::kFloor:
       if (std::strcmp(job.name, "start") == 0) {
         return {TI_HOST_BENCH_FLOOR, "start", TI_HOST_BENCH_FLOOR_CLASS_PATH,
