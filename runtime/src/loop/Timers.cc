@@ -189,7 +189,7 @@ void Timers::unlink(Timer* timer) {
   timer->prev = timer->next = nullptr;
 }
 
-void Timers::arm() {
+void Timers::arm(std::uint64_t atLeast) {
   if (closed_) return;
   if (firsts_.empty()) {
     uv_timer_stop(&due_);
@@ -199,8 +199,9 @@ void Timers::arm() {
   const std::uint64_t now = uv_now(loop_.uv());
   // Already set for that time: no new start (whose order among libuv's
   // other timers would change for nothing).
-  if (uv_is_active(reinterpret_cast<uv_handle_t*>(&due_)) && due_.timeout == due) return;
-  uv_timer_start(&due_, onTimer, due > now ? due - now : 0, 0);
+  const std::uint64_t in = std::max(due > now ? due - now : 0, atLeast);
+  if (uv_is_active(reinterpret_cast<uv_handle_t*>(&due_)) && due_.timeout == now + in) return;
+  uv_timer_start(&due_, onTimer, in, 0);
 }
 
 void Timers::remove(int id) {
@@ -219,7 +220,14 @@ void Timers::onTimer(uv_timer_t* handle) {
   while (!timers.firsts_.empty()) {
     Timer* first = (*timers.firsts_.begin())->head;
     if (first->due > uv_now(timers.loop_.uv())) break;
-    if (!timers.run(first)) break;
+    if (!timers.run(first)) {
+      // The run is to stop. The timers that are due wait for a later run,
+      // a millisecond on at least: libuv runs every timer of its own that
+      // is due before it looks at a stop, and would run this one again and
+      // again.
+      timers.arm(1);
+      return;
+    }
   }
   timers.arm();
 }

@@ -81,8 +81,9 @@ class Timers {
   void append(Timer* timer, std::uint64_t delay);
   // Takes `timer` out of its list (the list goes when it is empty).
   void unlink(Timer* timer);
-  // Sets the libuv timer for the first timer of all, or stops it.
-  void arm();
+  // Sets the libuv timer for the first timer of all (`atLeast` ms from now
+  // at the soonest), or stops it.
+  void arm(std::uint64_t atLeast = 0);
 
   JsLoop& loop_;
   uv_timer_t due_;
