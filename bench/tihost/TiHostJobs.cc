@@ -197,6 +197,7 @@ Result runOnce(const Job& job, Side side, long count) {
   ::close(out[1]);
   if (spawned != 0) {
     ::close(out[0]);
+    ++gFailures;
     std::fprintf(stderr, "ti-host-bench: %s could not be started: %s\n", argv[0],
                  std::strerror(spawned));
     return result;
