@@ -6,11 +6,13 @@ format is JSON, or --benchmark_format=json on stdout) and takes, for every
 figure, the median over the reports. Writes an SVG of two panels: the warm
 pairs' ratios (bridge / floor, and where a pair shows a required step alone,
 bridge / floor with that step) against the 1.10 line, and the start-up
-stages, bridge beside floor, in microseconds. With --markdown it prints the
-warm pairs and the start-up stages as Markdown tables instead.
+stages, bridge beside floor, in microseconds; given ti-host-bench's reports
+too, a third panel of ti-host's jobs against Node 20 and their floors. With
+--markdown it prints the same as Markdown tables instead.
 
   bench/chart.py run1.json [run2.json ...] -o docs/performance.svg
   bench/chart.py run1.json run2.json run3.json --markdown
+  bench/chart.py bench1.json ... host1.json host2.json host3.json -o docs/performance.svg
 
 Python 3 alone, no packages.
 """
@@ -22,6 +24,7 @@ import sys
 from xml.sax.saxutils import escape
 
 WARM_TARGET = 1.10
+JOB_TARGET = 1.3  # ti-host's jobs against their floors (start-up: 1.2)
 
 
 def load(paths):
@@ -62,11 +65,59 @@ def start_up(figures):
     return rows
 
 
+def host_jobs(figures):
+    """ti-host-bench's jobs, by name without the tihost/ prefix."""
+    return [(name[len("tihost/"):], c) for name, c in figures.items()
+            if name.startswith("tihost/") and "ratio_node" in c]
+
+
+def host_markdown(figures, out):
+    jobs = host_jobs(figures)
+    if not jobs:
+        return
+    nan = float("nan")
+
+    def ratio(c, key):
+        return f"{c[key]:.2f}" if key in c else ""
+
+    out.write("| job | N | ti-host (ms) | Node 20 (ms) | floor (ms) | ti-host / Node | "
+              "ti-host / floor | peak RSS ti-host (MB) | Node | floor | ti-host / Node | "
+              "ti-host / floor |\n|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n")
+    for name, c in jobs:
+        floor_ms = number(c["floor_ms"]) if "floor_ms" in c else ""
+        floor_mb = number(c["floor_MB"]) if "floor_MB" in c else ""
+        out.write(f"| {name} | {c.get('N', 0):,.0f} | {number(c.get('ti_ms', nan))} | "
+                  f"{number(c.get('node_ms', nan))} | {floor_ms} | {ratio(c, 'ratio_node')} | "
+                  f"{ratio(c, 'ratio_floor')} | {number(c.get('ti_MB', nan))} | "
+                  f"{number(c.get('node_MB', nan))} | {floor_mb} | {ratio(c, 'ratio_node_MB')} | "
+                  f"{ratio(c, 'ratio_floor_MB')} |\n")
+    delays = [(name, c) for name, c in jobs if "ti_p99_ns" in c]
+    if delays:
+        out.write("\n| job | one way, µs | ti-host | Node 20 | floor | ti-host / Node | "
+                  "ti-host / floor |\n|---|---|---:|---:|---:|---:|---:|\n")
+        for name, c in delays:
+            for q in ("p50", "p99"):
+                key = f"_{q}_ns"
+                node_ratio = c["ti" + key] / c["node" + key] if "node" + key in c else nan
+                floor_ratio = c["ti" + key] / c["floor" + key] if "floor" + key in c else nan
+                out.write(f"| {name} | {q} | {c['ti' + key] / 1000:.1f} | "
+                          f"{c.get('node' + key, nan) / 1000:.1f} | "
+                          f"{c.get('floor' + key, nan) / 1000:.1f} | {node_ratio:.2f} | "
+                          f"{floor_ratio:.2f} |\n")
+        for name, c in delays:
+            if "ti_java_B_per_answer" in c:
+                out.write(f"\nJava heap allocated on the JavaScript thread per answer ({name}): "
+                          f"{c['ti_java_B_per_answer']:.1f} B\n")
+
+
 def number(value, digits=1):
     return f"{value:,.{digits}f}"
 
 
 def markdown(figures, out):
+    if not warm_pairs(figures):
+        host_markdown(figures, out)
+        return
     out.write("| call | bridge_ns | floor_ns | ratio | required step alone (ns) | "
               "ratio beyond the step |\n|---|---:|---:|---:|---:|---:|\n")
     for name, c in warm_pairs(figures):
@@ -110,6 +161,9 @@ def markdown(figures, out):
                       f"{number(c['floor_v8_heap_B'], 0)} | {number(c['bridge_native_heap_B'])} | "
                       f"{number(c['floor_native_heap_B'])} | {number(c['bridge_rss_B'], 0)} | "
                       f"{number(c['floor_rss_B'], 0)} |\n")
+    if host_jobs(figures):
+        out.write("\n")
+        host_markdown(figures, out)
 
 
 # --- the SVG ------------------------------------------------------------------------
@@ -130,11 +184,56 @@ def rect(x, y, width, height, colour):
             f'height="{height:.1f}" fill="{colour}"/>')
 
 
+def host_panel(figures, parts, y, label_width, plot_width, bar, gap):
+    """ti-host's jobs from y down; where the panel ends (y when there are none)."""
+    jobs = host_jobs(figures)
+    if not jobs:
+        return y
+    parts.append(text(10, y, "ti-host's jobs: ti-host / Node 20 and ti-host / floor "
+                      "(time; median of the per-round ratios)", extra='font-weight="bold"'))
+    y += 14
+    rows = [(name, c) for name, c in jobs]
+    high = max([1.5] + [c.get(k, 0) + 0.1 for _, c in rows
+                        for k in ("ratio_node", "ratio_floor")])
+    high = min(high, 6.0)
+    job_scale = plot_width / high
+
+    def job_at(ratio):
+        return label_width + min(max(ratio, 0), high) * job_scale
+
+    top = y
+    for name, c in rows:
+        parts.append(text(label_width - 8, y + bar - 2, name, "end"))
+        for key, colour, what in (("ratio_node", BRIDGE, "of Node 20"),
+                                  ("ratio_floor", FLOOR, "of the floor")):
+            if key not in c:
+                continue
+            parts.append(rect(job_at(0), y, job_at(c[key]) - job_at(0), bar, colour))
+            parts.append(text(job_at(c[key]) + 4, y + bar - 2, f"{c[key]:.2f} {what}"))
+            y += bar + 2
+        y += gap
+    for mark, caption in ((1.0, "1.0"), (JOB_TARGET, "1.3")):
+        parts.append(f'<line x1="{job_at(mark):.1f}" y1="{top - 4}" x2="{job_at(mark):.1f}" '
+                     f'y2="{y}" stroke="#c03030" stroke-dasharray="4,3"/>')
+        parts.append(text(job_at(mark) + 4, top - 6, caption, extra='fill="#c03030"'))
+    y += 16
+    parts.append(rect(label_width, y - 10, 12, 10, BRIDGE))
+    parts.append(text(label_width + 16, y, "ti-host / Node 20"))
+    parts.append(rect(label_width + 150, y - 10, 12, 10, FLOOR))
+    parts.append(text(label_width + 166, y, "ti-host / its floor"))
+    return y
+
+
 def svg(figures):
     label_width, plot_width, bar, gap = 390, 420, 12, 8
     width = label_width + plot_width + 200
     parts = []
     y = 30
+    if not warm_pairs(figures) and not start_up(figures):
+        y = host_panel(figures, parts, y, label_width, plot_width, bar, gap)
+        return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{y + 20}" '
+                f'viewBox="0 0 {width} {y + 20}">\n<rect width="100%" height="100%" fill="white"/>\n'
+                + "\n".join(parts) + "\n</svg>\n")
     parts.append(text(10, y, "Warm calls: bridge / floor (median of the per-round ratios)",
                       extra='font-weight="bold"'))
     y += 14
@@ -205,6 +304,8 @@ def svg(figures):
     parts.append(text(label_width + 16, y, "the module (the JVM's, where there is no floor)"))
     parts.append(rect(label_width + 300, y - 10, 12, 10, FLOOR))
     parts.append(text(label_width + 316, y, "floor"))
+    if host_jobs(figures):
+        y = host_panel(figures, parts, y + 50, label_width, plot_width, bar, gap)
     height = y + 20
     return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
             f'viewBox="0 0 {width} {height}">\n<rect width="100%" height="100%" fill="white"/>\n'
@@ -213,13 +314,13 @@ def svg(figures):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("reports", nargs="+", help="ti-bench JSON reports")
+    parser.add_argument("reports", nargs="+", help="ti-bench and ti-host-bench JSON reports")
     parser.add_argument("-o", "--output", help="the SVG to write (default: stdout)")
     parser.add_argument("--markdown", action="store_true", help="print tables instead")
     args = parser.parse_args()
     figures = load(args.reports)
-    if not warm_pairs(figures) and not start_up(figures):
-        sys.exit("chart.py: no ti-bench figures in " + ", ".join(args.reports))
+    if not warm_pairs(figures) and not start_up(figures) and not host_jobs(figures):
+        sys.exit("chart.py: no ti-bench or ti-host-bench figures in " + ", ".join(args.reports))
     if args.markdown:
         markdown(figures, sys.stdout)
         return

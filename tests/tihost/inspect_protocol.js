@@ -254,7 +254,7 @@ async function asyncStack(kind, where) {
   await client.send('Runtime.enable');
   await client.send('Debugger.enable');
   await client.send('Debugger.setAsyncCallStackDepth', { maxDepth: 16 });
-  const line = where === 'timer' ? 5 : 10;
+  const line = { timer: 5, callback: 10, chain: 21 }[where];
   await client.send('Debugger.setBreakpointByUrl', { url: list[0].url, lineNumber: line });
   await client.send('Runtime.runIfWaitingForDebugger');
   const start_ = await client.next('Debugger.paused');
@@ -355,6 +355,7 @@ const cases = {
   },
   async async() {
     same('the breakpoint in a timer', await asyncStack('node', 'timer'), await asyncStack('ti-host', 'timer'));
+    same('the breakpoint in a timer a timer set', await asyncStack('node', 'chain'), await asyncStack('ti-host', 'chain'));
     const child = { url: fileUrl(path.resolve(scriptsDir, 'inspected-async.js')) };
     expect('the breakpoint in a callback handed to Java', await asyncStack('ti-host', 'callback'), {
       listed: child.url, parsed: child.url, frames: ['answered:10'], async: 'Java callback',

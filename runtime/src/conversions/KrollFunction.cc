@@ -51,18 +51,24 @@ namespace internal {
 namespace {
 
 struct FunctionSlot {
-  v8::Global<v8::Function> function;
-  // Written under the pool's lock; read without it by Java threads that
-  // queue calls (atomic, so that a 32-bit machine reads it whole).
+  // What the Java threads that queue calls touch. The generation: written
+  // under the pool's lock, read without it by those threads (atomic, so
+  // that a 32-bit machine reads it whole).
   std::atomic<std::uint64_t> generation{0};
-  // V8Function objects made for this slot that Java has not let go of yet;
-  // the JavaScript thread alone counts them.
+  // Calls queued for this slot: counted up by the Java thread that queues
+  // one while it holds a V8Function of the slot (so before that object can
+  // be let go of), and down again by a thread whose call was refused.
+  std::atomic<std::uint64_t> queuedCalls{0};
+
+  // What the JavaScript thread alone uses, on a cache line of its own, so
+  // that a flood's sender and the JavaScript thread do not take the line
+  // from each other at every call: the function, the V8Function objects
+  // made for this slot that Java has not let go of yet, and the queued
+  // calls that ran or were dropped. The slot is freed once no object is
+  // left and every queued call is done.
+  alignas(64) v8::Global<v8::Function> function;
   long javaObjects = 0;
-  // Calls queued for this slot that have not run or been dropped: counted
-  // up by the Java thread that queues one while it holds a V8Function of
-  // the slot (so before that object can be let go of), down on the
-  // JavaScript thread. The slot is freed once both counts are 0.
-  std::atomic<long> queuedCalls{0};
+  std::uint64_t doneCalls = 0;
   jweak latest = nullptr;  // the object made last, while Java holds it
   FunctionSlot* next = nullptr;  // on the free list
 };
@@ -226,22 +232,130 @@ jobject JNICALL nativeCall(JNIEnv* env, jclass, jlong pointer, jobjectArray args
 // JavaScript thread only).
 void freeSlot(FunctionSlot* slot);
 
+// The memory of queued calls, recycled: a flood of callAsync from one thread
+// is freed on another (the JavaScript thread), which malloc serves slowly,
+// from the sending thread's arena under its lock, call after call. The
+// JavaScript thread hands freed blocks back a batch at a time and a sender
+// takes them all at once, so each pays a lock per batch; what is kept is
+// bounded, the rest goes back to malloc.
+class CallMemory {
+ public:
+  static void* take(std::size_t size);
+  static void give(void* block);
+
+ private:
+  struct Block {
+    Block* next;
+  };
+  struct Shared {
+    std::mutex mutex;
+    Block* blocks = nullptr;
+    long count = 0;
+  };
+  // A thread's blocks: a sender's to take, or the JavaScript thread's batch
+  // being returned. A thread that ends hands them on.
+  struct Own {
+    Block* blocks = nullptr;
+    long count = 0;
+    ~Own() { handOn(blocks, count); }
+  };
+  static constexpr long kBatch = 64;
+  static constexpr long kKept = 16384;
+
+  static Shared& shared() {
+    static Shared* instance = new Shared;  // Java threads may queue at exit
+    return *instance;
+  }
+  static Own& own() {
+    thread_local Own instance;
+    return instance;
+  }
+  // To the senders, or back to malloc past the bound.
+  static void handOn(Block* blocks, long count);
+};
+
+void* CallMemory::take(std::size_t size) {
+  Own& mine = own();
+  if (mine.blocks == nullptr) {
+    Shared& all = shared();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    mine.blocks = all.blocks;
+    mine.count = all.count;
+    all.blocks = nullptr;
+    all.count = 0;
+  }
+  if (mine.blocks == nullptr) return ::operator new(size, std::nothrow);
+  Block* block = mine.blocks;
+  mine.blocks = block->next;
+  --mine.count;
+  return block;
+}
+
+void CallMemory::give(void* memory) {
+  Own& mine = own();
+  auto* block = static_cast<Block*>(memory);
+  block->next = mine.blocks;
+  mine.blocks = block;
+  if (++mine.count < kBatch) return;
+  Block* batch = mine.blocks;
+  const long count = mine.count;
+  mine.blocks = nullptr;
+  mine.count = 0;
+  handOn(batch, count);
+}
+
+void CallMemory::handOn(Block* blocks, long count) {
+  if (blocks == nullptr) return;
+  {
+    Shared& all = shared();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    if (all.count < kKept) {
+      Block* last = blocks;
+      while (last->next != nullptr) last = last->next;
+      last->next = all.blocks;
+      all.blocks = blocks;
+      all.count += count;
+      return;
+    }
+  }
+  while (blocks != nullptr) {
+    Block* next = blocks->next;
+    ::operator delete(blocks);
+    blocks = next;
+  }
+}
+
 // One call Java queued: its arguments as a global reference; the slot stays
 // while the call is counted in it.
 class KrollCall final : public QueuedCall {
  public:
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return CallMemory::take(size);
+  }
+  static void operator delete(void* memory) { CallMemory::give(memory); }
+
   KrollCall(const std::string* sender, FunctionSlot* slot) : QueuedCall(sender), slot_(slot) {
     ++slot_->queuedCalls;
   }
 
   bool hold(JNIEnv* env, jobjectArray args) {
-    if (args != nullptr) args_ = newGlobalRef(env, args);
-    return args == nullptr || args_ != nullptr;
+    if (args == nullptr || takeValues(env, args)) return true;
+    args_ = newGlobalRef(env, args);
+    return args_ != nullptr;
   }
 
   void run(v8::Isolate* isolate, JNIEnv* env) override {
     if (slot_->function.IsEmpty()) return;
     v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    if (valueCount_ > 0) {
+      v8::Local<v8::Value> argv[kValues];
+      for (int i = 0; i < valueCount_; ++i) argv[i] = values_[i].toJs(isolate);
+      v8::Local<v8::Function> function = v8::Local<v8::Function>::New(isolate, slot_->function);
+      observeStarted(slot_);
+      static_cast<void>(function->Call(context, v8::Undefined(isolate), valueCount_, argv));
+      observeFinished(slot_);
+      return;
+    }
     Arguments argv;
     if (!argv.convert(isolate, context, env, static_cast<jobjectArray>(args_))) return;
     v8::Local<v8::Function> function = v8::Local<v8::Function>::New(isolate, slot_->function);
@@ -255,14 +369,86 @@ class KrollCall final : public QueuedCall {
   // runtime; on the queueing thread when it was refused, while that thread
   // still holds a V8Function of the slot (which keeps it).
   void release(JNIEnv* env) override {
-    deleteGlobalRef(env, args_);
-    if (--slot_->queuedCalls == 0 && onJsThread() && slot_->javaObjects == 0) freeSlot(slot_);
+    if (args_ != nullptr) deleteGlobalRef(env, args_);
+    if (!onJsThread()) {
+      --slot_->queuedCalls;
+    } else {
+      ++slot_->doneCalls;
+      // The senders' count is read only once Java holds no object of the
+      // slot: while a flood's sender does, this thread leaves its line alone.
+      if (slot_->javaObjects == 0 && slot_->doneCalls == slot_->queuedCalls.load()) freeSlot(slot_);
+    }
     delete this;
   }
 
  private:
+  // A few arguments that are null, Boolean, Double or Integer (the usual
+  // answer of a worker: a count, a flag, a time) are taken as values when
+  // the call is queued, as the JavaScript thread would convert them (these
+  // classes are final and immutable): no global reference then, and no call
+  // into Java when the call runs. Anything else is converted when it runs.
+  struct Value {
+    enum Kind : unsigned char { kNull, kBoolean, kDouble, kInteger } kind;
+    union {
+      bool boolean;
+      double number;
+      jint integer;
+    };
+    v8::Local<v8::Value> toJs(v8::Isolate* isolate) const {
+      switch (kind) {
+        case kBoolean:
+          return v8::Boolean::New(isolate, boolean);
+        case kDouble:
+          return v8::Number::New(isolate, number);
+        case kInteger:
+          return v8::Integer::New(isolate, integer);
+        case kNull:
+          break;
+      }
+      return v8::Null(isolate);
+    }
+  };
+  static constexpr int kValues = 4;
+
+  // False (nothing taken) when an argument is of another kind, there are
+  // more than a few, or the classes are not known (the runtime is gone).
+  bool takeValues(JNIEnv* env, jobjectArray args) {
+    const JavaTypes& types = javaTypes();
+    const jclass booleanClass = types.boolean;
+    const jclass doubleClass = types.doubleClass;
+    const jclass integerClass = types.integerClass;
+    if (booleanClass == nullptr || doubleClass == nullptr || integerClass == nullptr) return false;
+    const jsize count = env->GetArrayLength(args);
+    if (count > kValues) return false;
+    for (jsize i = 0; i < count; ++i) {
+      jobject element = env->GetObjectArrayElement(args, i);
+      Value& value = values_[i];
+      bool taken = true;
+      if (element == nullptr) {
+        value.kind = Value::kNull;
+      } else if (env->IsInstanceOf(element, doubleClass)) {
+        value.kind = Value::kDouble;
+        value.number = env->GetDoubleField(element, types.doubleValueField);
+      } else if (env->IsInstanceOf(element, integerClass)) {
+        value.kind = Value::kInteger;
+        value.integer = env->GetIntField(element, types.integerValueField);
+      } else if (env->IsInstanceOf(element, booleanClass)) {
+        value.kind = Value::kBoolean;
+        value.boolean = env->GetBooleanField(element, types.booleanValueField) == JNI_TRUE;
+      } else {
+        taken = false;
+      }
+      if (element != nullptr) env->DeleteLocalRef(element);
+      if (!taken) return false;
+    }
+    valueCount_ = count;
+    return true;
+  }
+
   FunctionSlot* slot_;
   jobject args_ = nullptr;
+  int valueCount_ = 0;  // > 0: the arguments are values_
+  Value values_[kValues];
 };
 
 // The calling thread's Java name, looked up once per thread.
@@ -314,7 +500,7 @@ void dropJavaObject(JNIEnv* env, FunctionSlot* slot) {
     slot->latest = nullptr;
   }
   // A call still queued keeps the function; it frees the slot when it goes.
-  if (slot->queuedCalls.load() > 0) return;
+  if (slot->queuedCalls.load() != slot->doneCalls) return;
   freeSlot(slot);
 }
 

@@ -45,7 +45,16 @@ std::string received(v8::Isolate* isolate, v8::Local<v8::Value> value) {
 
 }  // namespace
 
+Timers::Timers(JsLoop& loop) : loop_(loop) {
+  uv_timer_init(loop_.uv(), &due_);
+  due_.data = this;
+}
+
 Timers::~Timers() { clear(); }
+
+bool Timers::FirstOrder::operator()(const List* a, const List* b) const {
+  return std::tie(a->head->due, a->head->seq) < std::tie(b->head->due, b->head->seq);
+}
 
 bool Timers::install(v8::Local<v8::Context> context) {
   v8::Isolate* isolate = context->GetIsolate();
@@ -74,6 +83,10 @@ bool Timers::install(v8::Local<v8::Context> context) {
 
 void Timers::clear() {
   while (!timers_.empty()) remove(timers_.begin()->first);
+  if (!closed_) {
+    closed_ = true;
+    uv_close(reinterpret_cast<uv_handle_t*>(&due_), nullptr);
+  }
 }
 
 void Timers::setTimeout(const v8::FunctionCallbackInfo<v8::Value>& info) {
@@ -112,59 +125,158 @@ void Timers::set(const v8::FunctionCallbackInfo<v8::Value>& info, bool repeat) {
   while (timers_.count(id) != 0) id = ++lastId_;
 
   auto timer = std::make_unique<Timer>();
-  timer->timers = this;
   timer->id = id;
   timer->repeat = repeat;
   timer->function.Reset(isolate, info[0].As<v8::Function>());
-  for (int i = 2; i < info.Length(); ++i) timer->args.emplace_back(isolate, info[i]);
-  uv_timer_init(loop_.uv(), &timer->handle);
-  timer->handle.data = timer.get();
+  if (info.Length() > 2) {
+    timer->args = std::make_unique<std::vector<v8::Global<v8::Value>>>();
+    for (int i = 2; i < info.Length(); ++i) timer->args->emplace_back(isolate, info[i]);
+  }
   // Truncated, as Node does: no timer promises sub-millisecond accuracy.
   // Counted from now, as in Node, not from the start of this pass (a long
   // script or callback would have the timer come due at once).
   const auto ms = static_cast<std::uint64_t>(std::trunc(delay));
   uv_update_time(loop_.uv());
-  uv_timer_start(&timer->handle, onTimer, ms, repeat ? ms : 0);
-  observeScheduled("Timeout", timer.get(), repeat);
+  Timer* added = timer.get();
   timers_.emplace(id, std::move(timer));
+  append(added, ms);
+  arm();
+  observeScheduled("Timeout", added, repeat);
   info.GetReturnValue().Set(id);
 }
 
-void Timers::remove(int id) {
-  auto at = timers_.find(id);
-  if (at == timers_.end()) return;
-  Timer* timer = at->second.release();
-  timers_.erase(at);
-  observeCanceled(timer);
-  timer->function.Reset();
-  timer->args.clear();
-  // Freed once libuv has closed the handle (after a timer's own function
-  // has returned, when it clears itself).
-  uv_close(reinterpret_cast<uv_handle_t*>(&timer->handle),
-           [](uv_handle_t* handle) { delete static_cast<Timer*>(handle->data); });
+void Timers::append(Timer* timer, std::uint64_t delay) {
+  std::unique_ptr<List>& owned = lists_[delay];
+  if (!owned) {
+    owned = std::make_unique<List>();
+    owned->delay = delay;
+  }
+  List* list = owned.get();
+  // The loop's time only grows, so the list stays in due order.
+  timer->due = uv_now(loop_.uv()) + delay;
+  timer->seq = ++lastSeq_;
+  timer->list = list;
+  timer->next = nullptr;
+  timer->prev = list->tail;
+  if (list->tail != nullptr) {
+    list->tail->next = timer;
+    list->tail = timer;
+    return;
+  }
+  list->head = list->tail = timer;
+  firsts_.insert(list);
 }
 
+void Timers::unlink(Timer* timer) {
+  List* list = timer->list;
+  if (timer == list->head) {
+    firsts_.erase(list);
+    list->head = timer->next;
+    if (list->head != nullptr) {
+      list->head->prev = nullptr;
+      firsts_.insert(list);
+    } else {
+      list->tail = nullptr;
+      lists_.erase(list->delay);
+    }
+  } else {
+    timer->prev->next = timer->next;
+    if (timer->next != nullptr) {
+      timer->next->prev = timer->prev;
+    } else {
+      list->tail = timer->prev;
+    }
+  }
+  timer->list = nullptr;
+  timer->prev = timer->next = nullptr;
+}
+
+void Timers::arm(std::uint64_t atLeast) {
+  if (closed_) return;
+  if (firsts_.empty()) {
+    uv_timer_stop(&due_);
+    return;
+  }
+  const std::uint64_t due = (*firsts_.begin())->head->due;
+  const std::uint64_t now = uv_now(loop_.uv());
+  // Already set for that time: no new start (whose order among libuv's
+  // other timers would change for nothing).
+  const std::uint64_t in = std::max(due > now ? due - now : 0, atLeast);
+  if (uv_is_active(reinterpret_cast<uv_handle_t*>(&due_)) && due_.timeout == now + in) return;
+  uv_timer_start(&due_, onTimer, in, 0);
+}
+
+void Timers::remove(int id) {
+  std::unique_ptr<Timer> timer = take(id);
+  if (timer) observeCanceled(timer.get());
+}
+
+std::unique_ptr<Timers::Timer> Timers::take(int id) {
+  auto at = timers_.find(id);
+  if (at == timers_.end()) return nullptr;
+  std::unique_ptr<Timer> timer = std::move(at->second);
+  if (timer->list != nullptr) unlink(timer.get());
+  timers_.erase(at);
+  arm();
+  return timer;
+}
+
+// The timers that are due, one after another in the order they are due (a
+// timer a function sets is due later); the loop's time is read as libuv
+// reads it for its own timers, as it stands after each function.
 void Timers::onTimer(uv_timer_t* handle) {
-  auto* timer = static_cast<Timer*>(handle->data);
-  Timers& timers = *timer->timers;
-  JsLoop& loop = timers.loop_;
-  if (!loop.mayRun()) return;
+  auto& timers = *static_cast<Timers*>(handle->data);
+  while (!timers.firsts_.empty()) {
+    Timer* first = (*timers.firsts_.begin())->head;
+    if (first->due > uv_now(timers.loop_.uv())) break;
+    if (!timers.run(first)) {
+      // The run is to stop. The timers that are due wait for a later run,
+      // a millisecond on at least: libuv runs every timer of its own that
+      // is due before it looks at a stop, and would run this one again and
+      // again.
+      timers.arm(1);
+      return;
+    }
+  }
+  timers.arm();
+}
+
+bool Timers::run(Timer* timer) {
+  JsLoop& loop = loop_;
+  if (!loop.mayRun()) return false;
   v8::Isolate* isolate = loop.isolate();
   v8::HandleScope scope(isolate);
   v8::Local<v8::Context> context = isolate->GetCurrentContext();
   v8::Local<v8::Function> function = timer->function.Get(isolate);
-  std::vector<v8::Local<v8::Value>> args;
-  args.reserve(timer->args.size());
-  for (const auto& arg : timer->args) args.push_back(arg.Get(isolate));
+  constexpr int kInline = 4;
+  v8::Local<v8::Value> inlineArgs[kInline];
+  std::vector<v8::Local<v8::Value>> heapArgs;
+  v8::Local<v8::Value>* args = inlineArgs;
+  const int count = timer->args ? static_cast<int>(timer->args->size()) : 0;
+  if (count > kInline) {
+    heapArgs.resize(static_cast<size_t>(count));
+    args = heapArgs.data();
+  }
+  for (int i = 0; i < count; ++i) args[i] = (*timer->args)[static_cast<size_t>(i)].Get(isolate);
   // A timeout is done before its function runs: clearTimeout(id) inside
-  // it is a no-op. An interval is already set again by libuv.
+  // it is a no-op. An interval is set again before its function runs, as
+  // libuv sets its own again.
+  // A timeout's memory is kept until its function has returned, so that a
+  // timer set meanwhile cannot take its address, which names the task to a
+  // debugger.
+  std::unique_ptr<Timer> done;
+  if (timer->repeat) {
+    const std::uint64_t delay = timer->list->delay;
+    unlink(timer);
+    append(timer, delay);
+  } else {
+    done = take(timer->id);
+  }
   observeStarted(timer);
-  if (!timer->repeat) timers.remove(timer->id);
   LoopTryCatch tryCatch(isolate);
-  static_cast<void>(function->Call(context, v8::Undefined(isolate),
-                                   static_cast<int>(args.size()), args.data()));
+  static_cast<void>(function->Call(context, v8::Undefined(isolate), count, args));
   observeFinished(timer);
-  loop.finish(tryCatch, "timer");
+  return loop.finish(tryCatch, "timer");
 }
 
 void Timers::queueMicrotask(const v8::FunctionCallbackInfo<v8::Value>& info) {
@@ -206,20 +318,19 @@ void Timers::runMicrotask(const v8::FunctionCallbackInfo<v8::Value>& info) {
 std::string Timers::describe(v8::Isolate* isolate) const {
   std::vector<const Timer*> set;
   for (const auto& entry : timers_) set.push_back(entry.second.get());
-  // libuv's own order: due time, then the order they were started in.
   std::sort(set.begin(), set.end(), [](const Timer* a, const Timer* b) {
-    return std::make_tuple(a->handle.timeout, a->handle.start_id) <
-           std::make_tuple(b->handle.timeout, b->handle.start_id);
+    return std::tie(a->due, a->seq) < std::tie(b->due, b->seq);
   });
   std::string text;
   v8::HandleScope scope(isolate);
+  const std::uint64_t now = uv_now(const_cast<JsLoop&>(loop_).uv());
   for (const Timer* timer : set) {
     v8::String::Utf8Value name(isolate, timer->function.Get(isolate)->GetDebugName());
     std::string shown = *name != nullptr && name.length() > 0 ? *name : "anonymous function";
-    const std::uint64_t in = uv_timer_get_due_in(&timer->handle);
+    const std::uint64_t in = timer->due > now ? timer->due - now : 0;
     text += "  timer " + std::to_string(timer->id) + ": " +
-            (timer->repeat ? "setInterval(" + shown + ", " +
-                                 std::to_string(uv_timer_get_repeat(&timer->handle)) + " ms)"
+            (timer->repeat ? "setInterval(" + shown + ", " + std::to_string(timer->list->delay) +
+                                 " ms)"
                            : "setTimeout(" + shown + ")") +
             ", next due in " + std::to_string(in) + " ms\n";
   }

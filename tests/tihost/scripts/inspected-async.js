@@ -14,3 +14,13 @@ function handToJava() {
 if (which === "timer") setLater();
 if (which === "callback") handToJava();
 console.log("script done");
+// A timer set by a timer's function: its async frame is where that
+// function set it.
+function chain() {
+  setTimeout(function first() {
+    setTimeout(function second() {
+      console.log("chained");
+    }, 1);
+  }, 1);
+}
+if (which === "chain") chain();

@@ -43,6 +43,13 @@ var cases = {
   timerThrows: function () {
     setTimeout(function tick() { throw new Error("timer failed"); }, 5);
   },
+  // Another timer is due with the one that throws: the run ends at the
+  // first (Node's exit status 1), and the second never runs.
+  timerThrowsWithAnotherDue: function () {
+    setTimeout(function tick() { throw new Error("timer failed"); }, 5);
+    setTimeout(function () { console.log("the second timer ran"); }, 5);
+    setTimeout(function () { console.log("a later timer ran"); }, 50);
+  },
   // A finite chain of awaited answers, each queued by Java: as long as it
   // is, it ends by itself.
   chain: async function () {

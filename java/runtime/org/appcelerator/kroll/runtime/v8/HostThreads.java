@@ -25,7 +25,24 @@ public final class HostThreads {
 
   /** Called once when the JVM is up. */
   static void install() {
-    Thread.setDefaultUncaughtExceptionHandler(HostThreads::uncaught);
+    Thread.setDefaultUncaughtExceptionHandler(new Uncaught());
+  }
+
+  // Plain classes rather than method references: a method reference makes
+  // the JVM generate a class at run time (in the interpreter, at start-up),
+  // which costs more than the rest of the host's Java start.
+  private static final class Uncaught implements Thread.UncaughtExceptionHandler {
+    @Override
+    public void uncaughtException(Thread thread, Throwable throwable) {
+      uncaught(thread, throwable);
+    }
+  }
+
+  private static final class Watcher implements Runnable {
+    @Override
+    public void run() {
+      watch();
+    }
   }
 
   /** The calling thread belongs to the host (a JavaScript thread). */
@@ -36,6 +53,30 @@ public final class HostThreads {
   static void removeHostThread() {
     HOST.remove(Thread.currentThread());
   }
+
+  // The loop asks this whenever it finds nothing else keeping the run alive,
+  // once per idle pass at most: the JVM's threads are counted without a list
+  // of them (Thread.enumerate would fill a new array each time).
+  private static boolean anyLiveThread() {
+    ThreadGroup root = Thread.currentThread().getThreadGroup();
+    while (root.getParent() != null) root = root.getParent();
+    synchronized (SCRATCH_LOCK) {
+      int count;
+      while ((count = root.enumerate(scratch, true)) == scratch.length) {
+        scratch = new Thread[scratch.length * 2];
+      }
+      boolean any = false;
+      for (int i = 0; i < count; i++) {
+        Thread thread = scratch[i];
+        if (!any && thread.isAlive() && !thread.isDaemon() && !HOST.contains(thread)) any = true;
+        scratch[i] = null;  // hold no thread past the look
+      }
+      return any;
+    }
+  }
+
+  private static final Object SCRATCH_LOCK = new Object();
+  private static Thread[] scratch = new Thread[32];
 
   /** Threads that keep a run alive right now. */
   static Thread[] liveThreads() {
@@ -51,12 +92,12 @@ public final class HostThreads {
    * wakes the loop as soon as none is left.
    */
   static boolean watchLiveThreads() {
-    if (liveThreads().length == 0) return false;
+    if (!anyLiveThread()) return false;
     synchronized (WATCH_LOCK) {
       if (watching) return true;
       watching = true;
     }
-    Thread watcher = new Thread(HostThreads::watch, "ti-host thread watcher");
+    Thread watcher = new Thread(new Watcher(), "ti-host thread watcher");
     watcher.setDaemon(true);
     watcher.start();
     return true;
@@ -115,9 +156,12 @@ public final class HostThreads {
     return true;
   }
 
+  private static final String[] NONE = new String[0];
+
   /** The reports of the exceptions threads left uncaught since the last call. */
   static String[] takeUncaught() {
     synchronized (UNCAUGHT) {
+      if (UNCAUGHT.isEmpty()) return NONE;
       String[] reports = UNCAUGHT.toArray(new String[0]);
       UNCAUGHT.clear();
       return reports;
