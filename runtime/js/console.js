@@ -8,7 +8,7 @@
 //
 // The script evaluates to a function of `peek(value)`, a native that tells
 // what JavaScript cannot: [kind, ...] with kind "proxy" (and its target) or
-// "promise" (and its state and result). It returns { format, inspect }.
+// "promise" (and its state and result). It returns { format, inspect, quote }.
 (function (peek) {
   'use strict';
   var compact = 3;
@@ -672,6 +672,7 @@
 
   return {
     format: function format() { return formatWithOptions(arguments); },
-    inspect: inspect
+    inspect: inspect,
+    quote: quote
   };
 })

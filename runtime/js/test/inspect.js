@@ -8,27 +8,8 @@ var identifier = /^[a-zA-Z_][a-zA-Z_0-9]*$/;
 var objectToString = Function.prototype.call.bind(Object.prototype.toString);
 var errorToString = Function.prototype.call.bind(Error.prototype.toString);
 
-function quote(text) {
-  var q = "'";
-  if (text.indexOf("'") !== -1) {
-    if (text.indexOf('"') === -1) q = '"';
-    else if (text.indexOf('`') === -1 && text.indexOf('${') === -1) q = '`';
-  }
-  var out = '';
-  for (var i = 0; i < text.length; i++) {
-    var c = text[i], code = text.charCodeAt(i);
-    if (c === q || c === '\\') out += '\\' + c;
-    else if (c === '\n') out += '\\n';
-    else if (c === '\t') out += '\\t';
-    else if (c === '\r') out += '\\r';
-    else if (c === '\b') out += '\\b';
-    else if (c === '\f') out += '\\f';
-    else if (c === '\v') out += '\\v';
-    else if (code < 0x20 || code === 0x7f) out += '\\x' + (code < 16 ? '0' : '') + code.toString(16).toUpperCase();
-    else out += c;
-  }
-  return q + out + q;
-}
+// A string as Node quotes it, the console's own.
+var quote = internal.util.quote;
 
 function key(name) {
   if (typeof name === 'symbol') return '[' + name.toString() + ']';
