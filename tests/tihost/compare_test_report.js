@@ -105,6 +105,13 @@ if (process.env.TI_WRITE_OUT === '1') {
 const expected = fs.readFileSync(outFile, 'utf8');
 const emulator = (process.env.TI_HOST_EMULATOR || '').split(' ').filter(Boolean);
 let ok = check('ti-host', run([...emulator, tiHost], []), expected);
-if (node) ok = check('node', run([process.execPath], []), expected) && ok;
+// The .out files hold Node 20's output; another Node's runner words some
+// lines otherwise (Debian 12's own Node is 18), so only Node 20 is held to them.
+const recorded = process.versions.node.split('.')[0] === '20';
+if (node && !recorded) {
+  console.log(`Node ${process.versions.node} is not the Node 20 the .out file was written by: ` +
+              "ti-host's report alone is compared");
+}
+if (node && recorded) ok = check('node', run([process.execPath], []), expected) && ok;
 if (!ok) process.exit(1);
-console.log(`${file}: the ${reporter} report is Node's`);
+console.log(`${file}: the ${reporter} report is Node ${node && recorded ? process.versions.node : '20'}'s`);
