@@ -35,12 +35,18 @@ function finish(status) {
 process.on('unhandledRejection', (error) => fail(error && error.stack ? error.stack : String(error)));
 setTimeout(() => fail('the test did not end within its bound'), 90000 * slow);
 
+// npm's ws as tools/setup pins it, or Debian's (node-ws) where the npm
+// registry could not be reached.
 let WebSocket;
-try {
-  WebSocket = require(path.resolve(clientsDir, 'node_modules', 'ws'));
-} catch (error) {
-  fail(`no ws in ${clientsDir}/node_modules (tools/setup installs it): ${error.message}`);
+for (const where of [path.resolve(clientsDir, 'node_modules', 'ws'), '/usr/share/nodejs/ws']) {
+  try {
+    WebSocket = require(where);
+    break;
+  } catch (error) {
+    if (error.code !== 'MODULE_NOT_FOUND') fail(`ws in ${where} cannot be loaded: ${error.message}`);
+  }
 }
+if (!WebSocket) fail(`no ws in ${clientsDir}/node_modules nor Debian's node-ws (tools/setup installs them)`);
 if (separator !== '--' || hostCommand.length === 0) fail('usage: MODE CLIENTS SCRIPTS -- TI-HOST...');
 
 function fileUrl(file) {
