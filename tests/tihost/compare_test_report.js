@@ -17,8 +17,15 @@ const node = rest[0] === '--node';
 const extra = rest.indexOf('--') === -1 ? [] : rest.slice(rest.indexOf('--') + 1);
 const expectedExit = Number(exitText);
 
+// Under qemu with other pages than the machine's, HotSpot says while it
+// starts that it cannot find the first thread's stack (a line of the
+// emulator's making, which run_case.cmake leaves out too); the runner shows
+// it among the file's output.
+const emulatorLine = /OpenJDK [^\n]*VM warning: Can't detect primordial thread stack location - find_vma failed/;
+
 function normalize(text) {
-  const lines = text.replace(/\r\n/g, '\n').split('\n');
+  let lines = text.replace(/\r\n/g, '\n').split('\n');
+  if (process.env.TI_HOST_EMULATOR) lines = lines.filter((line) => !emulatorLine.test(line));
   const out = [];
   let stackIndent = -1;
   let inFailure = false;

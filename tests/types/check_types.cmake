@@ -154,6 +154,12 @@ elseif(MODE STREQUAL "typed_run")
       execute_process(COMMAND ${emulator} ${TI_HOST} ${arguments} ${out_dir}/${app} one two
         RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
       message("--- ti-host ${app}: exit status ${status}\n--- stdout:\n${out}--- stderr:\n${err}---")
+      # Under qemu with other pages than the machine's, HotSpot says while
+      # it starts that it cannot find the first thread's stack: a line of
+      # the emulator's making (as run_case.cmake leaves it out too).
+      if(TI_EMULATOR)
+        string(REGEX REPLACE "OpenJDK [^\n]*VM warning: Can't detect primordial thread stack location - find_vma failed\n" "" err "${err}")
+      endif()
       if(NOT status EQUAL 0 OR NOT out MATCHES "${pattern}" OR NOT err STREQUAL "")
         string(APPEND failures "ti-host ${app} (status ${status}) did not print ${pattern} alone\n")
       endif()
