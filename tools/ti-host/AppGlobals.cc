@@ -4,8 +4,6 @@
 
 namespace tihost {
 
-namespace {
-
 v8::Local<v8::String> newString(v8::Isolate* isolate, const std::string& text) {
   v8::Local<v8::String> string;
   if (!v8::String::NewFromUtf8(isolate, text.data(), v8::NewStringType::kNormal,
@@ -15,6 +13,8 @@ v8::Local<v8::String> newString(v8::Isolate* isolate, const std::string& text) {
   }
   return string;
 }
+
+namespace {
 
 // A lone surrogate, which has no UTF-8, is written as U+FFFD.
 std::string utf8(v8::Isolate* isolate, v8::Local<v8::String> string) {

@@ -17,6 +17,10 @@ constexpr char kModuleId[] = "com.velmora.ti.datacapture.core";
 bool installAppGlobals(v8::Local<v8::Context> context,
                        const std::vector<std::string>& scriptArgs);
 
+// A string of any UTF-8 text; the empty string when it is longer than V8
+// allows.
+v8::Local<v8::String> newString(v8::Isolate* isolate, const std::string& text);
+
 // A value as a person reads it in a message: strings as they are, plain
 // objects and arrays as JSON, everything else through String(value).
 std::string displayText(v8::Isolate* isolate, v8::Local<v8::Context> context,

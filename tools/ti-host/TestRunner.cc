@@ -51,16 +51,6 @@ constexpr char kEmulatorVariable[] = "TI_HOST_EMULATOR";
 // by chance.
 constexpr char kEventMarker[] = "\x1eti-host-test ";
 
-v8::Local<v8::String> text(v8::Isolate* isolate, const std::string& value) {
-  v8::Local<v8::String> string;
-  if (!v8::String::NewFromUtf8(isolate, value.data(), v8::NewStringType::kNormal,
-                               static_cast<int>(value.size()))
-           .ToLocal(&string)) {
-    return v8::String::Empty(isolate);
-  }
-  return string;
-}
-
 std::string jsonString(const std::string& value) {
   std::string out = "\"";
   for (unsigned char c : value) {
@@ -243,7 +233,7 @@ struct Reporter {
     v8::TryCatch tryCatch(isolate);
     v8::Local<v8::Value> function;
     v8::Local<v8::Value> value;
-    if (!run->Get(context, text(isolate, method)).ToLocal(&function) || !function->IsFunction() ||
+    if (!run->Get(context, newString(isolate, method)).ToLocal(&function) || !function->IsFunction() ||
         !function.As<v8::Function>()->Call(context, run, argc, argv).ToLocal(&value)) {
       if (tryCatch.HasCaught()) reportUncaught(isolate, context, tryCatch);
       return false;
@@ -262,7 +252,7 @@ bool passLines(Reporter& reporter, std::string* buffer, bool fromStderr, bool la
     const std::size_t end = buffer->find('\n', start);
     if (end == std::string::npos) break;
     v8::HandleScope scope(reporter.isolate);
-    v8::Local<v8::Value> args[] = {text(reporter.isolate, buffer->substr(start, end - start)),
+    v8::Local<v8::Value> args[] = {newString(reporter.isolate, buffer->substr(start, end - start)),
                                    v8::Boolean::New(reporter.isolate, fromStderr)};
     ok = reporter.call("line", 2, args) && ok;
     start = end + 1;
@@ -270,7 +260,7 @@ bool passLines(Reporter& reporter, std::string* buffer, bool fromStderr, bool la
   buffer->erase(0, start);
   if (last && !buffer->empty()) {
     v8::HandleScope scope(reporter.isolate);
-    v8::Local<v8::Value> args[] = {text(reporter.isolate, *buffer),
+    v8::Local<v8::Value> args[] = {newString(reporter.isolate, *buffer),
                                    v8::Boolean::New(reporter.isolate, fromStderr)};
     ok = reporter.call("line", 2, args) && ok;
     buffer->clear();
@@ -435,7 +425,7 @@ bool installTestChannel(v8::Local<v8::Context> context) {
   v8::Isolate* isolate = context->GetIsolate();
   v8::HandleScope scope(isolate);
   v8::Local<v8::Value> parsed;
-  if (!v8::JSON::Parse(context, text(isolate, json)).ToLocal(&parsed) || !parsed->IsObject()) {
+  if (!v8::JSON::Parse(context, newString(isolate, json)).ToLocal(&parsed) || !parsed->IsObject()) {
     return false;
   }
   v8::Local<v8::Object> channel = parsed.As<v8::Object>();
@@ -443,12 +433,12 @@ bool installTestChannel(v8::Local<v8::Context> context) {
   v8::Local<v8::Function> now;
   if (!v8::Function::New(context, emitEvent).ToLocal(&emit) ||
       !v8::Function::New(context, monotonicNow).ToLocal(&now) ||
-      !channel->Set(context, text(isolate, "emit"), emit).FromMaybe(false) ||
-      !channel->Set(context, text(isolate, "now"), now).FromMaybe(false)) {
+      !channel->Set(context, newString(isolate, "emit"), emit).FromMaybe(false) ||
+      !channel->Set(context, newString(isolate, "now"), now).FromMaybe(false)) {
     return false;
   }
   return context->Global()
-      ->DefineOwnProperty(context, text(isolate, "__tiHostTestChild"), channel, v8::DontEnum)
+      ->DefineOwnProperty(context, newString(isolate, "__tiHostTestChild"), channel, v8::DontEnum)
       .FromMaybe(false);
 }
 
@@ -498,14 +488,14 @@ int runTests(const Options& options) {
     v8::Local<v8::Value> made;
     if (!titanium::host::CommonJs::requireBuiltin(runtime, "internal/test/reporters").ToLocal(&module) ||
         !module->IsObject() ||
-        !module.As<v8::Object>()->Get(context, text(isolate, "Run")).ToLocal(&runClass) ||
+        !module.As<v8::Object>()->Get(context, newString(isolate, "Run")).ToLocal(&runClass) ||
         !runClass->IsFunction() || !v8::Function::New(context, writeReport).ToLocal(&write) ||
-        !settings->Set(context, text(isolate, "cwd"), text(isolate, here)).FromMaybe(false) ||
-        !settings->Set(context, text(isolate, "hostname"), text(isolate, host)).FromMaybe(false)) {
+        !settings->Set(context, newString(isolate, "cwd"), newString(isolate, here)).FromMaybe(false) ||
+        !settings->Set(context, newString(isolate, "hostname"), newString(isolate, host)).FromMaybe(false)) {
       if (tryCatch.HasCaught()) reportUncaught(isolate, context, tryCatch);
       return setupError("the test reporters cannot be loaded.");
     }
-    v8::Local<v8::Value> args[] = {text(isolate, reporterName), write, settings};
+    v8::Local<v8::Value> args[] = {newString(isolate, reporterName), write, settings};
     if (!runClass.As<v8::Function>()->NewInstance(context, 3, args).ToLocal(&made) || !made->IsObject()) {
       if (tryCatch.HasCaught()) reportUncaught(isolate, context, tryCatch);
       return setupError("the test reporter cannot be made.");
@@ -517,7 +507,7 @@ int runTests(const Options& options) {
   for (const std::string& file : files) {
     v8::HandleScope scope(isolate);
     const auto fileStarted = std::chrono::steady_clock::now();
-    v8::Local<v8::Value> path = text(isolate, file);
+    v8::Local<v8::Value> path = newString(isolate, file);
     reporter.call("fileStarted", 1, &path);
     ChildEnd end;
     if (!runFile(reporter, childCommand(options, self, file), settings, &end, &error)) {
@@ -526,7 +516,7 @@ int runTests(const Options& options) {
     v8::Local<v8::Value> args[] = {
         v8::Integer::New(isolate, end.exitCode),
         end.signal == 0 ? v8::Null(isolate).As<v8::Value>()
-                        : text(isolate, signalName(end.signal)).As<v8::Value>(),
+                        : newString(isolate, signalName(end.signal)).As<v8::Value>(),
         v8::Number::New(isolate, millisSince(fileStarted))};
     reporter.call("fileEnded", 3, args);
     // Ctrl-C or a SIGTERM reached the file's process too: the run stops

@@ -8,6 +8,16 @@ v8::Local<v8::String> newText(v8::Isolate* isolate, const char* text) {
   return v8::String::NewFromUtf8(isolate, text).ToLocalChecked();
 }
 
+v8::Local<v8::String> newText(v8::Isolate* isolate, const std::string& text) {
+  v8::Local<v8::String> result;
+  if (!v8::String::NewFromUtf8(isolate, text.data(), v8::NewStringType::kNormal,
+                               static_cast<int>(text.size()))
+           .ToLocal(&result)) {
+    return v8::String::Empty(isolate);
+  }
+  return result;
+}
+
 std::string toUtf8(v8::Isolate* isolate, v8::Local<v8::Value> value) {
   v8::TryCatch tryCatch(isolate);
   v8::HandleScope scope(isolate);

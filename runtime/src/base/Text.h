@@ -11,6 +11,9 @@ namespace internal {
 
 // A string of a fixed UTF-8 text, taken as made.
 v8::Local<v8::String> newText(v8::Isolate* isolate, const char* text);
+// A string of any UTF-8 text (a path, a file's contents); the empty string
+// when it is longer than V8 allows.
+v8::Local<v8::String> newText(v8::Isolate* isolate, const std::string& text);
 
 // UTF-8 of a value for messages, a Symbol as "Symbol(description)";
 // "<unprintable>" when String(value) throws.

@@ -162,16 +162,6 @@ bool loaderFunction(Runtime::State& state, const char* name, v8::Local<v8::Objec
   return true;
 }
 
-v8::Local<v8::String> text(v8::Isolate* isolate, const std::string& value) {
-  v8::Local<v8::String> result;
-  if (!v8::String::NewFromUtf8(isolate, value.data(), v8::NewStringType::kNormal,
-                               static_cast<int>(value.size()))
-           .ToLocal(&result)) {
-    return v8::String::Empty(isolate);
-  }
-  return result;
-}
-
 }  // namespace
 
 v8::MaybeLocal<v8::Function> compileModuleBody(v8::Local<v8::Context> context,
@@ -246,7 +236,7 @@ void CommonJs::setAppRoot(Runtime& runtime, const std::string& folder) {
   v8::Local<v8::Object> loader;
   v8::Local<v8::Function> function;
   if (!internal::loaderFunction(*runtime.state_, "setAppRoot", &loader, &function)) return;
-  v8::Local<v8::Value> args[] = {internal::text(isolate, folder)};
+  v8::Local<v8::Value> args[] = {internal::newText(isolate, folder)};
   static_cast<void>(function->Call(runtime.context(), loader, 1, args));
 }
 
@@ -256,7 +246,7 @@ void CommonJs::provide(Runtime& runtime, const std::string& id, v8::Local<v8::Va
   v8::Local<v8::Object> loader;
   v8::Local<v8::Function> function;
   if (!internal::loaderFunction(*runtime.state_, "provide", &loader, &function)) return;
-  v8::Local<v8::Value> args[] = {internal::text(isolate, id), exports};
+  v8::Local<v8::Value> args[] = {internal::newText(isolate, id), exports};
   static_cast<void>(function->Call(runtime.context(), loader, 2, args));
 }
 
@@ -268,7 +258,7 @@ v8::MaybeLocal<v8::Value> CommonJs::requireBuiltin(Runtime& runtime, const std::
   if (!internal::loaderFunction(*runtime.state_, "requireBuiltin", &loader, &function)) {
     return v8::MaybeLocal<v8::Value>();
   }
-  v8::Local<v8::Value> args[] = {internal::text(isolate, id)};
+  v8::Local<v8::Value> args[] = {internal::newText(isolate, id)};
   v8::Local<v8::Value> exports;
   if (!function->Call(runtime.context(), loader, 1, args).ToLocal(&exports)) {
     return v8::MaybeLocal<v8::Value>();
@@ -288,8 +278,8 @@ v8::MaybeLocal<v8::Value> CommonJs::runMain(Runtime& runtime, const std::string&
   if (!internal::loaderFunction(*runtime.state_, "prepareMain", &loader, &prepare)) {
     return v8::MaybeLocal<v8::Value>();
   }
-  v8::Local<v8::String> name = internal::text(isolate, filename);
-  v8::Local<v8::Value> prepareArgs[] = {name, internal::text(isolate, folder)};
+  v8::Local<v8::String> name = internal::newText(isolate, filename);
+  v8::Local<v8::Value> prepareArgs[] = {name, internal::newText(isolate, folder)};
   v8::Local<v8::Value> prepared;
   v8::Local<v8::Value> parameters;
   if (!prepare->Call(context, loader, 2, prepareArgs).ToLocal(&prepared) || !prepared->IsArray() ||
@@ -318,7 +308,7 @@ v8::MaybeLocal<v8::Value> CommonJs::runMain(Runtime& runtime, const std::string&
   // A "#!" line stays a line, so that lines and columns hold.
   if (source.compare(0, 2, "#!") == 0) {
     code = v8::String::Concat(isolate, internal::newText(isolate, "//"),
-                              internal::text(isolate, source.substr(2)));
+                              internal::newText(isolate, source.substr(2)));
   }
   v8::Local<v8::Function> body;
   v8::Local<v8::Value> result;
