@@ -34,7 +34,9 @@ var cases = {
   // work ends the run at once (ti.argv[1]: where it is thrown).
   throwWithLiveThread: function () {
     var where = ti.argv[1];
-    module.emitFeedback("idleExecutor", function (text) {
+    // Thrown by the script, the executor answers nothing: an answer would
+    // race with the run's end.
+    module.emitFeedback(where === "script" ? "quietExecutor" : "idleExecutor", function (text) {
       console.log(text);
       if (where === "callback") throw new Error("thrown in a callback");
       if (where === "timer") setTimeout(function () { throw new Error("thrown in a timer"); }, 1);

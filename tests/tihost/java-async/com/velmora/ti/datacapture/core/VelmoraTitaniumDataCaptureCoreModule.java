@@ -91,6 +91,12 @@ public class VelmoraTitaniumDataCaptureCoreModule extends KrollModule {
         executor.execute(() -> callback.callAsync(new Object[] {"from the idle executor"}));
         break;
       }
+      case "quietExecutor": { // the same, whose task answers nothing
+        ExecutorService executor = Executors.newSingleThreadExecutor(
+            task -> new Thread(task, "idle executor"));
+        executor.execute(() -> {});
+        break;
+      }
       case "repeating": { // every 5 ms until a call fails, which ends the task
         ScheduledExecutorService executor = Executors.newSingleThreadScheduledExecutor(
             task -> new Thread(task, "repeating executor"));
